@@ -1,0 +1,443 @@
+/* The routine table that libqtlayer.so hands to its callers.
+ *
+ * libqtlayer.so exports three names: _CallComponentFunctionWithStorage, _CallComponent and
+ * theQuickTimeDispatcher. A caller binds all three, then calls theQuickTimeDispatcher() once and
+ * keeps the table it returns; the table is static and valid for as long as the library stays
+ * loaded. The table starts with its protocol version and its size in bytes, then function
+ * pointers. Routines are only ever appended, so a caller checks
+ *   table->version == QTL_DISPATCH_VERSION && table->size >= the size it was compiled against
+ * and may then use every routine it knows about.
+ *
+ * All types are plain C. Integers keep the widths of the 32-bit interface (long == 32 bits);
+ * structures that describe samples use 2-byte packing. Routines never throw and never abort:
+ * failures are result codes (OSErr, 0 = success), nil references, and the last error that
+ * GetMoviesError() / MemError() report. Everything is single-threaded: one caller thread.
+ */
+#ifndef QTLAYER_DISPATCH_H
+#define QTLAYER_DISPATCH_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define QTL_CALL __cdecl
+#else
+#define QTL_CALL
+#endif
+
+#define QTL_DISPATCH_VERSION 1u
+
+/* ---- Basic types ------------------------------------------------------------------------ */
+
+typedef int16_t OSErr;
+typedef int32_t OSStatus;
+typedef int32_t ComponentResult;
+typedef uint32_t OSType;         /* four-char code, first character in the most significant byte */
+typedef int32_t Fixed;           /* 16.16 */
+typedef int32_t Size;
+typedef uint8_t Boolean;
+typedef int8_t SignedByte;
+typedef int16_t ScriptCode;
+typedef char* Ptr;
+typedef Ptr* Handle;             /* *h is the block's current address (it may move while unlocked) */
+typedef unsigned char Str255[256];  /* length byte, then up to 255 bytes */
+typedef unsigned char* StringPtr;
+typedef const unsigned char* ConstStringPtr;
+
+typedef int32_t TimeValue;       /* signed count of time units */
+typedef int32_t TimeScale;       /* units per second */
+
+/* Opaque references: valid until disposed of by their owner. */
+typedef struct QTLMovie* Movie;
+typedef struct QTLTrack* Track;
+typedef struct QTLMedia* Media;
+typedef struct QTLUserData* UserData;
+typedef struct QTLTimeBase* TimeBase;
+typedef struct QTLMovieController* MovieController;
+typedef struct QTLComponent* ComponentInstance;
+
+/* A 64-bit time value split in two words, low word first (little-endian order in memory). */
+typedef struct CompTimeValue {
+  uint32_t lo;
+  int32_t hi;
+} CompTimeValue;
+
+typedef struct TimeRecord {
+  CompTimeValue value;
+  TimeScale scale;
+  TimeBase base;
+} TimeRecord;
+
+typedef struct Rect {
+  int16_t top, left, bottom, right;
+} Rect;
+
+/* A file specification: on this platform simply the native path of the file. The directory
+ * that holds it exists; the file itself need not. */
+#define QTL_MAX_PATH 1024
+typedef struct FSSpec {
+  char path[QTL_MAX_PATH]; /* zero-terminated native path */
+} FSSpec;
+
+#pragma pack(push, 2)
+/* Sample descriptions live in handles in native byte order; the file writer converts them.
+ * Bytes past the fixed fields (extension atoms, codec data) are kept as the file has them. */
+typedef struct SampleDescription {
+  int32_t descSize;      /* whole description in bytes */
+  OSType dataFormat;     /* codec / sound format four-char code */
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;  /* 1 */
+} SampleDescription;
+
+typedef struct ImageDescription {
+  int32_t idSize;        /* 86 + extensions */
+  OSType cType;
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;
+  int16_t version;
+  int16_t revisionLevel;
+  OSType vendor;
+  uint32_t temporalQuality;
+  uint32_t spatialQuality;
+  int16_t width;
+  int16_t height;
+  Fixed hRes;
+  Fixed vRes;
+  int32_t dataSize;
+  int16_t frameCount;
+  unsigned char name[32]; /* Pascal string */
+  int16_t depth;
+  int16_t clutID;
+} ImageDescription;
+
+typedef struct SoundDescription {
+  int32_t descSize;      /* 36 for version 0 */
+  OSType dataFormat;
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;
+  int16_t version;
+  int16_t revlevel;
+  int32_t vendor;
+  int16_t numChannels;
+  int16_t sampleSize;
+  int16_t compressionID;
+  int16_t packetSize;
+  Fixed sampleRate;      /* unsigned 16.16 */
+} SoundDescription;
+#pragma pack(pop)
+
+typedef SampleDescription** SampleDescriptionHandle;
+typedef ImageDescription** ImageDescriptionHandle;
+typedef SoundDescription** SoundDescriptionHandle;
+
+#ifdef __cplusplus
+static_assert(sizeof(SampleDescription) == 16, "sample description header");
+static_assert(sizeof(ImageDescription) == 86, "image description");
+static_assert(sizeof(SoundDescription) == 36, "sound description");
+#endif
+
+/* ---- Constants ---------------------------------------------------------------------------- */
+
+#define QTL_FOUR_CC(a, b, c, d) \
+  (((OSType)(uint8_t)(a) << 24) | ((OSType)(uint8_t)(b) << 16) | ((OSType)(uint8_t)(c) << 8) | (OSType)(uint8_t)(d))
+
+enum {
+  gestaltQuickTime = 0x7174696D,  /* 'qtim': the version, 0xMMmmb000 */
+  VideoMediaType = 0x76696465,    /* 'vide' */
+  SoundMediaType = 0x736F756E,    /* 'soun' */
+  TextMediaType = 0x74657874      /* 'text' */
+};
+
+/* Result codes. */
+enum {
+  noErr = 0,
+  paramErr = -50,
+  ioErr = -36,
+  fnOpnErr = -38,
+  eofErr = -39,
+  fnfErr = -43,
+  wPrErr = -44,
+  fLckdErr = -45,
+  dupFNErr = -48,
+  opWrErr = -49,
+  permErr = -54,
+  wrPermErr = -61,
+  memFullErr = -108,
+  nilHandleErr = -109,
+  memWZErr = -111,
+  dirNFErr = -120,
+  gestaltUndefSelectorErr = -5551,
+  couldNotResolveDataRef = -2000,
+  badImageDescription = -2001,
+  badPublicMovieAtom = -2002,     /* a movie atom that does not parse */
+  cantFindHandler = -2003,
+  invalidMedia = -2008,
+  invalidTrack = -2009,
+  invalidMovie = -2010,
+  invalidSampleTable = -2011,
+  invalidDataRef = -2012,
+  invalidDuration = -2014,
+  invalidTime = -2015,
+  badEditList = -2017,
+  movieToolboxUninitialized = -2020,
+  invalidEditState = -2023,       /* media edits not begun */
+  userDataItemNotFound = -2026,
+  maxSizeToGrowTooSmall = -2027,
+  badTrackIndex = -2028,
+  timeNotInTrack = -2031,
+  timeNotInMedia = -2032,
+  internalQuickTimeError = -2034,
+  invalidSampleNum = -2037,
+  invalidSampleDescIndex = -2039,
+  invalidSampleDescription = -2041,
+  dataNotOpenForRead = -2042,
+  dataNotOpenForWrite = -2043,
+  noMovieFound = -2048,
+  featureUnsupported = -2053,
+  badComponentSelector = -2070,   /* component call we do not implement */
+  qtlNotBound = -2095             /* the caller's own: the library is not (yet) bound */
+};
+
+/* File permissions for OpenMovieFile. */
+enum { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
+
+/* newMovieFlags / createMovieFileFlags. */
+enum {
+  newMovieActive = 1 << 0,
+  newMovieDontResolveDataRefs = 1 << 1,
+  newMovieDontAskUnresolvedDataRefs = 1 << 2
+};
+#define createMovieFileDeleteCurFile ((int32_t)0x80000000)
+#define createMovieFileDontCreateMovie ((int32_t)0x40000000)
+#define createMovieFileDontOpenFile ((int32_t)0x20000000)
+
+/* GetTrackNextInterestingTime / GetMediaNextInterestingTime flags. */
+enum {
+  nextTimeMediaSample = 1 << 0,
+  nextTimeMediaEdit = 1 << 1,
+  nextTimeTrackEdit = 1 << 2,
+  nextTimeSyncSample = 1 << 3,
+  nextTimeStep = 1 << 4,
+  nextTimeEdgeOK = 1 << 14,
+  nextTimeIgnoreActiveSegment = 1 << 15
+};
+
+/* AddMediaSample sampleFlags. */
+enum { mediaSampleNotSync = 1 << 0 };
+
+/* Movie controller actions (MCDoAction). */
+enum {
+  mcActionIdle = 1,
+  mcActionDraw = 2,
+  mcActionPlay = 8,             /* params: Fixed rate, passed by value in the pointer */
+  mcActionGoToTime = 12,        /* params: const TimeRecord* */
+  mcActionGetVolume = 14,
+  mcActionSetVolume = 15,
+  mcActionGetPlayRate = 19      /* params: Fixed* */
+};
+
+/* HGetState / HSetState bits. */
+enum { kHandleIsLockedBit = 0x80 };
+
+/* ---- The routine table ----------------------------------------------------------------- */
+
+typedef struct QTDispatchTable {
+  uint32_t version; /* QTL_DISPATCH_VERSION */
+  uint32_t size;    /* sizeof the table as built into the library */
+
+  /* Start and stop. EnterMovies is the host's movie start; every routine also works without it. */
+  OSErr (QTL_CALL *EnterMovies)(void);
+  void (QTL_CALL *ExitMovies)(void);
+  OSErr (QTL_CALL *Gestalt)(OSType selector, int32_t* response);
+  OSErr (QTL_CALL *GetMoviesError)(void);
+
+  /* Handles and memory. Blocks are owned by whoever made them and freed with DisposeHandle. */
+  Handle (QTL_CALL *NewHandle)(Size byteCount);
+  Handle (QTL_CALL *NewHandleClear)(Size byteCount);
+  void (QTL_CALL *DisposeHandle)(Handle h);
+  Size (QTL_CALL *GetHandleSize)(Handle h);
+  void (QTL_CALL *SetHandleSize)(Handle h, Size newSize);  /* MemError: memFullErr, memWZErr... */
+  void (QTL_CALL *HLock)(Handle h);
+  void (QTL_CALL *HUnlock)(Handle h);
+  SignedByte (QTL_CALL *HGetState)(Handle h);
+  void (QTL_CALL *HSetState)(Handle h, SignedByte flags);
+  void (QTL_CALL *BlockMove)(const void* src, void* dst, Size byteCount);     /* overlap allowed */
+  void (QTL_CALL *BlockMoveData)(const void* src, void* dst, Size byteCount); /* overlap allowed */
+  OSErr (QTL_CALL *PtrToHand)(const void* src, Handle* dstHandle, int32_t size);
+  OSErr (QTL_CALL *PtrAndHand)(const void* src, Handle h, int32_t size);
+  OSErr (QTL_CALL *MemError)(void);
+
+  /* Files. File reference numbers are positive; 0 means none. The creator code is accepted and
+   * has no meaning on this platform. */
+  OSErr (QTL_CALL *NativePathNameToFSSpec)(const char* path, FSSpec* spec, int32_t flags);
+  OSErr (QTL_CALL *CreateMovieFile)(const FSSpec* spec, OSType creator, ScriptCode scriptTag,
+                                    int32_t createMovieFileFlags, int16_t* resRefNum,
+                                    Movie* newMovie);
+  OSErr (QTL_CALL *OpenMovieFile)(const FSSpec* spec, int16_t* resRefNum, SignedByte permission);
+  OSErr (QTL_CALL *NewMovieFromFile)(Movie* theMovie, int16_t resRefNum, int16_t* resId,
+                                     StringPtr resName, int16_t newMovieFlags,
+                                     Boolean* dataRefWasChanged);
+  OSErr (QTL_CALL *AddMovieResource)(Movie theMovie, int16_t resRefNum, int16_t* resId,
+                                     ConstStringPtr resName);
+  OSErr (QTL_CALL *UpdateMovieResource)(Movie theMovie, int16_t resRefNum, int16_t resId,
+                                        ConstStringPtr resName);
+  OSErr (QTL_CALL *CloseMovieFile)(int16_t resRefNum);
+  OSErr (QTL_CALL *DeleteMovieFile)(const FSSpec* spec);
+
+  /* Movies. A movie owns its tracks, media, user data and time base. */
+  Movie (QTL_CALL *NewMovie)(int32_t flags);
+  void (QTL_CALL *DisposeMovie)(Movie theMovie);
+  TimeScale (QTL_CALL *GetMovieTimeScale)(Movie theMovie);
+  void (QTL_CALL *SetMovieTimeScale)(Movie theMovie, TimeScale timeScale);
+  TimeValue (QTL_CALL *GetMovieDuration)(Movie theMovie);
+  TimeBase (QTL_CALL *GetMovieTimeBase)(Movie theMovie);
+  TimeValue (QTL_CALL *GetMovieTime)(Movie theMovie, TimeRecord* currentTime); /* may be null */
+  void (QTL_CALL *SetMovieTime)(Movie theMovie, const TimeRecord* newTime);
+  void (QTL_CALL *SetMovieTimeValue)(Movie theMovie, TimeValue newTime);
+  int32_t (QTL_CALL *GetMovieTrackCount)(Movie theMovie);
+  Track (QTL_CALL *GetMovieIndTrack)(Movie theMovie, int32_t index);        /* 1-based */
+  Track (QTL_CALL *GetMovieTrack)(Movie theMovie, int32_t trackID);
+  int32_t (QTL_CALL *GetMovieDataSize)(Movie theMovie, TimeValue startTime, TimeValue duration);
+  UserData (QTL_CALL *GetMovieUserData)(Movie theMovie);
+  TimeValue (QTL_CALL *GetMoviePosterTime)(Movie theMovie);
+  void (QTL_CALL *SetMoviePosterTime)(Movie theMovie, TimeValue posterTime);
+  Fixed (QTL_CALL *GetMoviePreferredRate)(Movie theMovie);
+  void (QTL_CALL *SetMoviePreferredRate)(Movie theMovie, Fixed rate);
+  void (QTL_CALL *GetMovieNextInterestingTime)(Movie theMovie, int16_t interestingTimeFlags,
+                                               int16_t numMediaTypes, const OSType* whichMediaTypes,
+                                               TimeValue time, Fixed rate,
+                                               TimeValue* interestingTime,
+                                               TimeValue* interestingDuration);
+
+  /* Tracks. */
+  Track (QTL_CALL *NewMovieTrack)(Movie theMovie, Fixed width, Fixed height, int16_t trackVolume);
+  void (QTL_CALL *DisposeMovieTrack)(Track theTrack);
+  Movie (QTL_CALL *GetTrackMovie)(Track theTrack);
+  Media (QTL_CALL *GetTrackMedia)(Track theTrack);
+  int32_t (QTL_CALL *GetTrackID)(Track theTrack);
+  Boolean (QTL_CALL *GetTrackEnabled)(Track theTrack);
+  void (QTL_CALL *SetTrackEnabled)(Track theTrack, Boolean isEnabled);
+  void (QTL_CALL *GetTrackDimensions)(Track theTrack, Fixed* width, Fixed* height);
+  void (QTL_CALL *SetTrackDimensions)(Track theTrack, Fixed width, Fixed height);
+  int16_t (QTL_CALL *GetTrackVolume)(Track theTrack);
+  void (QTL_CALL *SetTrackVolume)(Track theTrack, int16_t volume);
+  TimeValue (QTL_CALL *GetTrackDuration)(Track theTrack);                   /* movie units */
+  TimeValue (QTL_CALL *GetTrackOffset)(Track theTrack);
+  void (QTL_CALL *SetTrackOffset)(Track theTrack, TimeValue movieOffsetTime);
+  int32_t (QTL_CALL *GetTrackDataSize)(Track theTrack, TimeValue startTime, TimeValue duration);
+  UserData (QTL_CALL *GetTrackUserData)(Track theTrack);
+  /* Writes *interestingTime (and *interestingDuration when asked) only when there is a next
+   * interesting time; when there is none both are left untouched and no error is set. */
+  void (QTL_CALL *GetTrackNextInterestingTime)(Track theTrack, int16_t interestingTimeFlags,
+                                               TimeValue time, Fixed rate,
+                                               TimeValue* interestingTime,
+                                               TimeValue* interestingDuration);
+  TimeValue (QTL_CALL *TrackTimeToMediaTime)(TimeValue value, Track theTrack); /* -1: none */
+  /* trackStart -1 means the end of the track. */
+  OSErr (QTL_CALL *InsertMediaIntoTrack)(Track theTrack, TimeValue trackStart,
+                                         TimeValue mediaTime, TimeValue mediaDuration,
+                                         Fixed mediaRate);
+  OSErr (QTL_CALL *InsertEmptyTrackSegment)(Track dstTrack, TimeValue dstIn,
+                                            TimeValue dstDuration);
+  OSErr (QTL_CALL *DeleteTrackSegment)(Track theTrack, TimeValue startTime, TimeValue duration);
+
+  /* Media. */
+  Media (QTL_CALL *NewTrackMedia)(Track theTrack, OSType mediaType, TimeScale timeScale,
+                                  Handle dataRef, OSType dataRefType);
+  void (QTL_CALL *DisposeTrackMedia)(Media theMedia);
+  Track (QTL_CALL *GetMediaTrack)(Media theMedia);
+  TimeScale (QTL_CALL *GetMediaTimeScale)(Media theMedia);
+  void (QTL_CALL *SetMediaTimeScale)(Media theMedia, TimeScale timeScale);
+  TimeValue (QTL_CALL *GetMediaDuration)(Media theMedia);
+  /* Any out-argument may be null. */
+  void (QTL_CALL *GetMediaHandlerDescription)(Media theMedia, OSType* mediaType,
+                                              StringPtr creatorName, OSType* creatorManufacturer);
+  OSErr (QTL_CALL *BeginMediaEdits)(Media theMedia);
+  OSErr (QTL_CALL *EndMediaEdits)(Media theMedia);
+  /* Copies `size` bytes from dataIn at inOffset into the movie's data; numberOfSamples samples of
+   * equal size size/numberOfSamples, each durationPerSample long. */
+  OSErr (QTL_CALL *AddMediaSample)(Media theMedia, Handle dataIn, int32_t inOffset,
+                                   uint32_t size, TimeValue durationPerSample,
+                                   SampleDescriptionHandle sampleDescriptionH,
+                                   int32_t numberOfSamples, int16_t sampleFlags,
+                                   TimeValue* sampleTime);
+  int32_t (QTL_CALL *GetMediaSampleCount)(Media theMedia);
+  int32_t (QTL_CALL *GetMediaSampleDescriptionCount)(Media theMedia);
+  /* Resizes descH to the description at index (1-based) and fills it. */
+  void (QTL_CALL *GetMediaSampleDescription)(Media theMedia, int32_t index,
+                                             SampleDescriptionHandle descH);
+  /* Reads the sample(s) covering `time` into dataOut (resized); out-arguments may be null. */
+  OSErr (QTL_CALL *GetMediaSample)(Media theMedia, Handle dataOut, int32_t maxSizeToGrow,
+                                   int32_t* size, TimeValue time, TimeValue* sampleTime,
+                                   TimeValue* durationPerSample,
+                                   SampleDescriptionHandle sampleDescriptionH,
+                                   int32_t* sampleDescriptionIndex, int32_t maxNumberOfSamples,
+                                   int32_t* numberOfSamples, int16_t* sampleFlags);
+  void (QTL_CALL *GetMediaNextInterestingTime)(Media theMedia, int16_t interestingTimeFlags,
+                                               TimeValue time, Fixed rate,
+                                               TimeValue* interestingTime,
+                                               TimeValue* interestingDuration);
+  /* Sample numbers are 1-based. */
+  void (QTL_CALL *MediaTimeToSampleNum)(Media theMedia, TimeValue time, int32_t* sampleNum,
+                                        TimeValue* sampleTime, TimeValue* sampleDuration);
+  void (QTL_CALL *SampleNumToMediaTime)(Media theMedia, int32_t logicalSampleNum,
+                                        TimeValue* sampleTime, TimeValue* sampleDuration);
+  int32_t (QTL_CALL *GetMediaDataSize)(Media theMedia, TimeValue startTime, TimeValue duration);
+
+  /* User data. Indexes count the items of one type from 1. Text items (types that begin with
+   * 0xA9) hold one text per region code. */
+  UserData (QTL_CALL *NewUserData)(void);
+  OSErr (QTL_CALL *DisposeUserData)(UserData theUserData);  /* only lists made by NewUserData */
+  int16_t (QTL_CALL *CountUserDataType)(UserData theUserData, OSType udType);
+  OSType (QTL_CALL *GetNextUserDataType)(UserData theUserData, OSType udType); /* 0: first */
+  OSErr (QTL_CALL *GetUserData)(UserData theUserData, Handle data, OSType udType, int32_t index);
+  OSErr (QTL_CALL *AddUserData)(UserData theUserData, Handle data, OSType udType);
+  OSErr (QTL_CALL *RemoveUserData)(UserData theUserData, OSType udType, int32_t index);
+  OSErr (QTL_CALL *GetUserDataText)(UserData theUserData, Handle data, OSType udType,
+                                    int32_t index, int16_t itlRegionTag);
+  /* Sets the text of one region in the item at index; index count+1 adds a new item. */
+  OSErr (QTL_CALL *AddUserDataText)(UserData theUserData, Handle data, OSType udType,
+                                    int32_t index, int16_t itlRegionTag);
+  OSErr (QTL_CALL *RemoveUserDataText)(UserData theUserData, OSType udType, int32_t index,
+                                       int16_t itlRegionTag);
+
+  /* Time bases. A movie's time base belongs to the movie. */
+  TimeValue (QTL_CALL *GetTimeBaseTime)(TimeBase tb, TimeScale s, TimeRecord* tr);
+  void (QTL_CALL *SetTimeBaseTime)(TimeBase tb, const TimeRecord* tr);
+  void (QTL_CALL *SetTimeBaseValue)(TimeBase tb, TimeValue t, TimeScale s);
+  Fixed (QTL_CALL *GetTimeBaseRate)(TimeBase tb);
+  void (QTL_CALL *SetTimeBaseRate)(TimeBase tb, Fixed r);
+
+  /* Movie controllers (the host's movie player). A controller does not own its movie. */
+  MovieController (QTL_CALL *NewMovieController)(Movie theMovie, const Rect* movieRect,
+                                                 int32_t someFlags);
+  void (QTL_CALL *DisposeMovieController)(MovieController mc);
+  Movie (QTL_CALL *MCGetIndMovie)(MovieController mc, int16_t index);       /* 0: the movie */
+  TimeValue (QTL_CALL *MCGetCurrentTime)(MovieController mc, TimeScale* scale);
+  ComponentResult (QTL_CALL *MCDoAction)(MovieController mc, int16_t action, void* params);
+  ComponentResult (QTL_CALL *MCSetMovie)(MovieController mc, Movie theMovie,
+                                         void* movieWindow, int32_t where);
+
+  /* Appended by later versions: pictures, offscreen worlds, image compression, exporters, atom
+   * containers, effects, sound. */
+} QTDispatchTable;
+
+/* The three exports. Only theQuickTimeDispatcher does real work; the two component calls exist
+ * so that a caller can bind all three names, and answer badComponentSelector. */
+typedef const QTDispatchTable* (QTL_CALL *QTDispatcherProc)(void);
+typedef ComponentResult (QTL_CALL *QTCallComponentFunctionWithStorageProc)(Handle storage,
+                                                                             void* params,
+                                                                             void* function);
+typedef ComponentResult (QTL_CALL *QTCallComponentProc)(ComponentInstance ci, void* params);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* QTLAYER_DISPATCH_H */
