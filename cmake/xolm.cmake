@@ -2,7 +2,7 @@
 
 # xolm_plugin(NAME SOURCES...): a plug-in at plugins/NAME.so that exports only XOLMPluginMain.
 function(xolm_plugin name)
-  add_library(${name} MODULE ${ARGN})
+  add_library(${name} MODULE ${ARGN} ${CMAKE_SOURCE_DIR}/host/plugin_main.cpp)
   target_link_libraries(${name} PRIVATE xolm_plugin_side)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so"

@@ -1,14 +1,5 @@
 #include "plugin_main.h"
 
-namespace xolm {
-
-Resolver& StoredResolver() {
-  static Resolver resolver = nullptr;
-  return resolver;
-}
-
-}  // namespace xolm
-
 // Called once by the host after loading: store the resolver, declare interface version 5,
 // register this deliverable's records.
 extern "C" void XOLMPluginMain(xolm::Resolver resolver) {

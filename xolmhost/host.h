@@ -242,6 +242,7 @@ class Host {
   // --- the resolver, configurable for tests ---
   void withhold(const std::string& service);     // the resolver answers null for it
   void provide(const std::string& service);      // undoes withhold
+  void withholdAll(bool on) { withholdAll_ = on; } // the resolver knows no names
   void setLogging(bool on) { logging_ = on; }
   const std::vector<LogEntry>& log() const { return log_; }
   void clearLog() { log_.clear(); }
@@ -283,6 +284,7 @@ class Host {
   size_t liveStrings() const { return strings_.size(); }
   size_t liveObjects() const { return objects_.size(); }
   const std::vector<std::string>& faults() const { return faults_; }  // double releases ...
+  void clearFaults() { faults_.clear(); }
   // Empty when clean; otherwise the faults and every live value, one per line.
   std::string accountingReport() const;
   // Values made before this call are not reported by accountingReport (values a script
@@ -322,6 +324,7 @@ class Host {
   std::vector<std::string> tempCopies_;
   std::map<std::string, void*> services_;
   std::set<std::string> withheld_;
+  bool withholdAll_ = false;
   std::map<std::string, int> failAt_;
   bool logging_ = false;
   std::vector<LogEntry> log_;

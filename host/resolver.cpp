@@ -1,0 +1,10 @@
+#include "services.h"
+
+namespace xolm {
+
+Resolver& StoredResolver() {
+  static Resolver resolver = nullptr;
+  return resolver;
+}
+
+}  // namespace xolm

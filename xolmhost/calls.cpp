@@ -1,0 +1,373 @@
+// Calling registered functions the way the host does: arguments and results in the forms of
+// the interface, marshalled through libffi; overloads chosen by argument count and type.
+#include <ffi.h>
+
+#include <cstring>
+
+#include "xolmhost/host.h"
+
+namespace xolmhost {
+namespace {
+
+// Storage of one argument, wide enough for every form.
+union Slot {
+  int32_t i;
+  uint32_t u;
+  double d;
+  float f;
+  void* p;
+};
+
+ffi_type* ArgType(const TypeSpec& t) {
+  switch (t.kind) {
+    case Kind::Integer: return &ffi_type_sint32;
+    case Kind::Boolean: return &ffi_type_sint32;
+    case Kind::Double: return &ffi_type_double;
+    case Kind::Single: return &ffi_type_float;
+    case Kind::Color: return &ffi_type_uint32;
+    case Kind::String:
+    case Kind::Object: return &ffi_type_pointer;
+  }
+  return &ffi_type_void;
+}
+
+ffi_type* ResultType(const std::optional<TypeSpec>& t) {
+  if (!t) return &ffi_type_void;
+  if (t->kind == Kind::Boolean) return &ffi_type_uint8;
+  return ArgType(*t);
+}
+
+bool IsNumber(const Value& v) {
+  return std::holds_alternative<int32_t>(v) || std::holds_alternative<double>(v) ||
+         std::holds_alternative<float>(v);
+}
+
+// How well a value fits a parameter: 2 exact, 1 by conversion, 0 not at all.
+int Fit(const Value& v, const TypeSpec& t) {
+  switch (t.kind) {
+    case Kind::Integer:
+      if (std::holds_alternative<int32_t>(v)) return 2;
+      return IsNumber(v) || std::holds_alternative<Color>(v) ? 1 : 0;
+    case Kind::Double:
+    case Kind::Single:
+      if (std::holds_alternative<double>(v) || std::holds_alternative<float>(v)) return 2;
+      return IsNumber(v) ? 1 : 0;
+    case Kind::Boolean: return std::holds_alternative<bool>(v) ? 2 : 0;
+    case Kind::Color:
+      if (std::holds_alternative<Color>(v)) return 2;
+      return std::holds_alternative<int32_t>(v) ? 1 : 0;
+    case Kind::String:
+      if (std::holds_alternative<String>(v)) return 2;
+      return std::holds_alternative<NilValue>(v) ? 1 : 0;
+    case Kind::Object:
+      if (std::holds_alternative<NilValue>(v)) return 1;
+      if (auto* o = std::get_if<Object>(&v)) return o->isNil() || o->isA(t.className) ? 2 : 0;
+      return 0;
+  }
+  return 0;
+}
+
+// Converts a value to the form of a parameter; throws when impossible.
+void Marshal(const Value& v, const TypeSpec& t, Slot* slot, const Declaration& decl) {
+  if (Fit(v, t) == 0)
+    throw HostError("cannot pass " + v.describe() + " as " + t.name() + " to " + decl.text);
+  switch (t.kind) {
+    case Kind::Integer:
+      if (std::holds_alternative<double>(v) || std::holds_alternative<float>(v))
+        slot->i = static_cast<int32_t>(v.d());
+      else slot->i = v.i();
+      break;
+    case Kind::Boolean: slot->i = v.b() ? 1 : 0; break;
+    case Kind::Double: slot->d = v.d(); break;
+    case Kind::Single: slot->f = v.f(); break;
+    case Kind::Color: slot->u = v.color().value; break;
+    case Kind::String: slot->p = v.isNil() ? nullptr : v.str().get(); break;
+    case Kind::Object: slot->p = v.isNil() ? nullptr : v.obj().get(); break;
+  }
+}
+
+// A result as the caller owns it.
+Value Unmarshal(const std::optional<TypeSpec>& t, const ffi_arg& raw) {
+  if (!t) return Value{};
+  const void* bytes = &raw;
+  switch (t->kind) {
+    case Kind::Integer: return Value{static_cast<int32_t>(raw)};
+    case Kind::Boolean: return Value{(raw & 0xFF) != 0};
+    case Kind::Color: return Value{Color{static_cast<uint32_t>(raw)}};
+    case Kind::Double: {
+      double d;
+      std::memcpy(&d, bytes, sizeof d);
+      return Value{d};
+    }
+    case Kind::Single: {
+      float f;
+      std::memcpy(&f, bytes, sizeof f);
+      return Value{f};
+    }
+    case Kind::String: return Value{String::Adopt(reinterpret_cast<StringValue*>(raw))};
+    case Kind::Object: return Value{Object::Adopt(reinterpret_cast<ObjectValue*>(raw))};
+  }
+  return Value{};
+}
+
+}  // namespace
+
+Value Host::callFunction(const void* fn, const Declaration& decl, ObjectValue* self,
+                         std::vector<Arg>& args, const Value* assigned) {
+  if (args.size() != decl.parameters.size())
+    throw HostError(decl.text + " takes " + std::to_string(decl.parameters.size()) +
+                    " arguments, given " + std::to_string(args.size()));
+  const size_t n = args.size() + (self ? 1 : 0) + (assigned ? 1 : 0);
+  std::vector<Slot> slots(n * 2);  // second half: variables behind byref pointers
+  std::vector<void*> values(n);
+  std::vector<ffi_type*> types(n);
+  size_t k = 0;
+  if (self) {
+    slots[k].p = self;
+    types[k] = &ffi_type_pointer;
+    values[k] = &slots[k];
+    ++k;
+  }
+  for (size_t a = 0; a < args.size(); ++a, ++k) {
+    const Parameter& p = decl.parameters[a];
+    if (p.byRef) {
+      if (!args[a].variable) throw HostError("parameter " + p.name + " of " + decl.text + " is byref");
+      Value& var = *args[a].variable;
+      Slot& store = slots[n + k];
+      if (var.isNone()) {
+        // An unset variable starts at the type's zero value.
+        if (p.type.kind == Kind::String || p.type.kind == Kind::Object) store.p = nullptr;
+        else std::memset(&store, 0, sizeof store);
+      } else {
+        Marshal(var, p.type, &store, decl);
+      }
+      slots[k].p = &store;
+      types[k] = &ffi_type_pointer;
+    } else {
+      Marshal(args[a].value, p.type, &slots[k], decl);
+      types[k] = ArgType(p.type);
+    }
+    values[k] = &slots[k];
+  }
+  if (assigned) {
+    if (!decl.result) throw HostError(decl.text + " has no type to assign");
+    Marshal(*assigned, *decl.result, &slots[k], decl);
+    types[k] = ArgType(*decl.result);
+    values[k] = &slots[k];
+    ++k;
+  }
+  ffi_cif cif;
+  ffi_type* rtype = assigned ? &ffi_type_void : ResultType(decl.result);
+  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(n), rtype, types.data()) != FFI_OK)
+    throw HostError("libffi cannot prepare a call of " + decl.text);
+  alignas(8) ffi_arg raw[2] = {0, 0};
+  ffi_call(&cif, FFI_FN(const_cast<void*>(fn)), raw, values.data());
+
+  // Byref variables take what the function left in them.
+  k = self ? 1 : 0;
+  for (size_t a = 0; a < args.size(); ++a, ++k) {
+    const Parameter& p = decl.parameters[a];
+    if (!p.byRef) continue;
+    Value& var = *args[a].variable;
+    const Slot& store = slots[n + k];
+    switch (p.type.kind) {
+      case Kind::Integer: var = Value{store.i}; break;
+      case Kind::Boolean: var = Value{store.i != 0}; break;
+      case Kind::Double: var = Value{store.d}; break;
+      case Kind::Single: var = Value{store.f}; break;
+      case Kind::Color: var = Value{Color{store.u}}; break;
+      case Kind::String: {
+        auto* now = static_cast<StringValue*>(store.p);
+        String* held = std::get_if<String>(&var);
+        if (held && held->get() == now) break;
+        // The function released the old string (rule 6); the variable owns the new one.
+        if (held) held->release();
+        var = Value{String::Adopt(now)};
+        break;
+      }
+      case Kind::Object: {
+        auto* now = static_cast<ObjectValue*>(store.p);
+        Object* held = std::get_if<Object>(&var);
+        if (held && held->get() == now) break;
+        if (held) held->release();
+        var = Value{Object::Adopt(now)};
+        break;
+      }
+    }
+  }
+  if (assigned) return Value{};
+  return Unmarshal(decl.result, raw[0]);
+}
+
+const MethodInfo* Host::findMethod(const ClassInfo* cls, std::string_view name,
+                                   const std::vector<Arg>& args, bool assigning) const {
+  const MethodInfo* best = nullptr;
+  int bestScore = -1;
+  auto consider = [&](const MethodInfo& m) {
+    if (!NameEquals(m.decl.name, name) || m.decl.parameters.size() != args.size()) return;
+    if (assigning && !m.setter && !m.nativeSetter) return;
+    int score = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const Parameter& p = m.decl.parameters[i];
+      if (p.byRef != (args[i].variable != nullptr)) return;
+      int fit = p.byRef ? 2 : Fit(args[i].value, p.type);
+      if (fit == 0) return;
+      score += fit;
+    }
+    if (score > bestScore) {
+      best = &m;
+      bestScore = score;
+    }
+  };
+  if (cls) {
+    for (const ClassInfo* c = cls; c; c = c->super)
+      for (const MethodInfo& m : c->methods) consider(m);
+  } else {
+    for (const MethodInfo& m : globals_) consider(m);
+  }
+  return best;
+}
+
+const PropertyInfo* Host::findProperty(const ClassInfo* cls, std::string_view name) const {
+  for (const ClassInfo* c = cls; c; c = c->super)
+    for (const PropertyInfo& p : c->properties)
+      if (NameEquals(p.name, name)) return &p;
+  return nullptr;
+}
+
+bool Host::hasGlobal(std::string_view name) const {
+  for (const MethodInfo& m : globals_)
+    if (NameEquals(m.decl.name, name)) return true;
+  return false;
+}
+
+namespace {
+std::string Describe(std::string_view name, const std::vector<Arg>& args) {
+  std::string s(name);
+  s += "(";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) s += ", ";
+    s += args[i].variable ? "byref " + args[i].variable->describe() : args[i].value.describe();
+  }
+  return s + ")";
+}
+}  // namespace
+
+Value Host::callNative(const MethodInfo& m, const Object& self, std::vector<Arg>& args) {
+  std::vector<Value> values;
+  for (Arg& a : args) values.push_back(a.variable ? *a.variable : a.value);
+  return m.native(*this, self, values);
+}
+
+Value Host::call(std::string_view global, std::vector<Arg> args) {
+  const MethodInfo* m = findMethod(nullptr, global, args);
+  if (!m) throw HostError("no global method matches " + Describe(global, args));
+  if (m->native) return callNative(*m, Object{}, args);
+  return callFunction(m->function, m->decl, nullptr, args, nullptr);
+}
+
+Value Host::invoke(const Object& self, std::string_view method, std::vector<Arg> args) {
+  if (self.isNil()) throw HostError("method " + std::string(method) + " called on Nil");
+  const MethodInfo* m = findMethod(self.get()->cls, method, args);
+  if (!m) throw HostError("class " + self.className() + " has no method matching " + Describe(method, args));
+  if (m->native) return callNative(*m, self, args);
+  return callFunction(m->function, m->decl, self.get(), args, nullptr);
+}
+
+void Host::assign(const Object& self, std::string_view method, std::vector<Arg> args, Value value) {
+  if (self.isNil()) throw HostError("method " + std::string(method) + " assigned on Nil");
+  const MethodInfo* m = findMethod(self.get()->cls, method, args, true);
+  if (!m) throw HostError("class " + self.className() + " has no assignable method matching " + Describe(method, args));
+  if (m->nativeSetter) {
+    std::vector<Value> values;
+    for (Arg& a : args) values.push_back(a.variable ? *a.variable : a.value);
+    m->nativeSetter(*this, self, values, value);
+    return;
+  }
+  callFunction(m->setter, m->decl, self.get(), args, &value);
+}
+
+namespace {
+int32_t FieldWidth(Kind k) {
+  switch (k) {
+    case Kind::Boolean: return 1;
+    case Kind::Double: return 8;
+    default: return 4;
+  }
+}
+}  // namespace
+
+Value Host::get(const Object& self, std::string_view property) {
+  if (self.isNil()) throw HostError("property " + std::string(property) + " read on Nil");
+  const PropertyInfo* p = findProperty(self.get()->cls, property);
+  if (!p) throw HostError("class " + self.className() + " has no property " + std::string(property));
+  if (p->nativeGet) {
+    std::vector<Value> none;
+    return p->nativeGet(*this, self, none);
+  }
+  if (!p->field) {
+    Declaration decl{p->name, {}, p->type, p->name};
+    std::vector<Arg> none;
+    return callFunction(p->getter, decl, self.get(), none, nullptr);
+  }
+  uint8_t* at = reinterpret_cast<uint8_t*>(self.get()) + p->owner->dataOffset + p->param;
+  switch (p->type.kind) {
+    case Kind::Integer: { int32_t v; std::memcpy(&v, at, 4); return Value{v}; }
+    case Kind::Color: { uint32_t v; std::memcpy(&v, at, 4); return Value{Color{v}}; }
+    case Kind::Boolean: return Value{*at != 0};
+    case Kind::Double: { double v; std::memcpy(&v, at, 8); return Value{v}; }
+    case Kind::Single: { float v; std::memcpy(&v, at, 4); return Value{v}; }
+    case Kind::String: { StringValue* s; std::memcpy(&s, at, sizeof s); return Value{String::Share(s)}; }
+    case Kind::Object: { ObjectValue* o; std::memcpy(&o, at, sizeof o); return Value{Object::Share(o)}; }
+  }
+  return Value{};
+}
+
+void Host::set(const Object& self, std::string_view property, Value value) {
+  if (self.isNil()) throw HostError("property " + std::string(property) + " written on Nil");
+  const PropertyInfo* p = findProperty(self.get()->cls, property);
+  if (!p) throw HostError("class " + self.className() + " has no property " + std::string(property));
+  if (!p->writable) throw HostError("property " + p->name + " of " + self.className() + " is read-only");
+  Declaration decl{p->name, {Parameter{"value", p->type, false}}, std::nullopt, p->name + " = value"};
+  if (p->nativeSet) {
+    std::vector<Value> none;
+    p->nativeSet(*this, self, none, value);
+    return;
+  }
+  Slot slot{};
+  Marshal(value, p->type, &slot, decl);
+  if (!p->field) {
+    // Accessor setters get (object, param word, value).
+    Declaration setter{p->name,
+                       {Parameter{"param", TypeSpec{Kind::Integer, {}}, false}, Parameter{"value", p->type, false}},
+                       std::nullopt, p->name + " = value"};
+    std::vector<Arg> args{Arg{Value{p->param}}, Arg{std::move(value)}};
+    callFunction(p->setter, setter, self.get(), args, nullptr);
+    return;
+  }
+  uint8_t* at = reinterpret_cast<uint8_t*>(self.get()) + p->owner->dataOffset + p->param;
+  switch (p->type.kind) {
+    case Kind::String: {
+      auto* now = static_cast<StringValue*>(slot.p);
+      StringValue* old;
+      std::memcpy(&old, at, sizeof old);
+      if (now) lockString(now);
+      if (old) unlockString(old);
+      std::memcpy(at, &now, sizeof now);
+      break;
+    }
+    case Kind::Object: {
+      auto* now = static_cast<ObjectValue*>(slot.p);
+      ObjectValue* old;
+      std::memcpy(&old, at, sizeof old);
+      if (now) lockObject(now);
+      if (old) unlockObject(old);
+      std::memcpy(at, &now, sizeof now);
+      break;
+    }
+    case Kind::Boolean: *at = slot.i ? 1 : 0; break;
+    default: std::memcpy(at, &slot, static_cast<size_t>(FieldWidth(p->type.kind))); break;
+  }
+}
+
+}  // namespace xolmhost
