@@ -25,6 +25,13 @@ void* ResolveThunk(const char* name) {
   return g_current->resolve(name);
 }
 
+// Libraries whose entry point has run in this process. A later Host that loads one again gets
+// the same library and its records with word 5 already written by the earlier registration.
+std::set<void*>& RegisteredLibraries() {
+  static std::set<void*> libraries;
+  return libraries;
+}
+
 int32_t AlignUp(int32_t v, int32_t a) { return (v + a - 1) / a * a; }
 
 }  // namespace
@@ -38,6 +45,13 @@ Host::Host() : previous_(g_current) {
 Host::~Host() {
   std::string report = accountingReport();
   if (!report.empty()) std::fprintf(stderr, "xolmhost: accounting at shutdown:\n%s", report.c_str());
+  // What is still alive was reported; its memory is taken back without running plug-in code.
+  for (StringValue* str : strings_) std::free(str);
+  for (ObjectValue* o : objects_) {
+    if (o->ownsData) std::free(o->data);
+    delete o->payload;
+    std::free(o);
+  }
   for (void* p : quarantine_) std::free(p);
   for (const std::string& copy : tempCopies_) std::remove(copy.c_str());
   g_current = previous_;
@@ -53,7 +67,8 @@ Host& Host::Current() {
 Plugin& Host::load(const std::string& path, bool freshCopy) {
   std::string file = path;
   if (freshCopy) {
-    char name[] = "/tmp/xolmplugin-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "xolmplugin-XXXXXX").string();
+    char* name = pattern.data();
     int fd = mkstemp(name);
     if (fd < 0) throw HostError("cannot make a private copy of " + path);
     close(fd);
@@ -71,6 +86,7 @@ Plugin& Host::load(const std::string& path, bool freshCopy) {
   auto plugin = std::make_unique<Plugin>();
   plugin->path = path;
   plugin->handle = handle;
+  plugin->registeredBefore = !RegisteredLibraries().insert(handle).second;
   Plugin& p = *plugin;
   plugins_.push_back(std::move(plugin));
   loading_ = &p;
@@ -144,7 +160,7 @@ void Host::registerClass(ClassRecord* r, bool extension) {
   std::string name = r->name;
   auto bad = [&](const std::string& why) { errors.push_back(std::string(what) + " " + name + ": " + why); };
   if (r->version != 5) return bad("record version " + std::to_string(r->version) + ", expected 5");
-  if (r->dataOffset != 0) return bad("instance data offset word is not 0 before registration");
+  if (r->dataOffset != 0 && !loading_->registeredBefore) return bad("instance data offset word is not 0 before registration");
   if (r->dataSize < 0) return bad("negative instance data size");
   if (r->propertyCount < 0 || (r->propertyCount > 0 && !r->properties)) return bad("bad property table");
   if (r->methodCount < 0 || (r->methodCount > 0 && !r->methods)) return bad("bad method table");
@@ -303,11 +319,7 @@ void Host::unlockString(StringValue* s) {
   if (--s->refs > 0) return;
   strings_.erase(s);
   baselineStrings_.erase(s);
-  quarantine_.push_back(s);
-  if (quarantine_.size() > kQuarantine) {
-    std::free(quarantine_.front());
-    quarantine_.erase(quarantine_.begin(), quarantine_.begin() + 1);
-  }
+  quarantine(s);
 }
 
 const char* Host::cString(StringValue* s) {
@@ -366,6 +378,14 @@ void Host::unlockObject(ObjectValue* o) {
   destroy(o);
 }
 
+void Host::quarantine(void* value) {
+  quarantine_.push_back(value);
+  if (quarantine_.size() > kQuarantine) {
+    std::free(quarantine_.front());
+    quarantine_.pop_front();
+  }
+}
+
 void Host::destroy(ObjectValue* o) {
   // Destructors run subclass first; each releases what its own area holds.
   for (ClassInfo* c = o->cls; c; c = c->super) {
@@ -377,11 +397,7 @@ void Host::destroy(ObjectValue* o) {
   o->payload = nullptr;
   objects_.erase(o);
   baselineObjects_.erase(o);
-  quarantine_.push_back(o);
-  if (quarantine_.size() > kQuarantine) {
-    std::free(quarantine_.front());
-    quarantine_.erase(quarantine_.begin(), quarantine_.begin() + 1);
-  }
+  quarantine(o);
 }
 
 // --- MemoryBlock ---

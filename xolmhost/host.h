@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -212,6 +213,7 @@ struct Registration {
 struct Plugin {
   std::string path;
   void* handle = nullptr;
+  bool registeredBefore = false;    // loaded again in this process: its records were filled before
   std::vector<Registration> registrations;
   std::vector<std::string> errors;  // malformed records
 };
@@ -316,6 +318,7 @@ class Host {
                      std::vector<Arg>& args, const Value* assigned);
   Value callNative(const MethodInfo& m, const Object& self, std::vector<Arg>& args);
   void destroy(ObjectValue* o);
+  void quarantine(void* value);  // freed later, so late releases of it are recognised
   void installCoreServices();
   void installHostClasses();
 
@@ -334,7 +337,7 @@ class Host {
   std::set<ObjectValue*> objects_;
   std::set<StringValue*> baselineStrings_;
   std::set<ObjectValue*> baselineObjects_;
-  std::vector<void*> quarantine_;
+  std::deque<void*> quarantine_;
   std::vector<std::string> faults_;
   int32_t serial_ = 0;
   Host* previous_ = nullptr;
