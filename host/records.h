@@ -3,6 +3,7 @@
 // pointer to each record for the life of the library, and writes word 5 of class records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace xolm {
