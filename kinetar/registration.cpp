@@ -1,0 +1,115 @@
+// kinetar's surface, registered in this order: the classes, then the extensions of the host's
+// MoviePlayer and FolderItem. Before anything is registered the host's movie support is started
+// and the media library's version read.
+#include "host/plugin_main.h"
+#include "kinetar/editable_movie.h"
+#include "kinetar/player_position.h"
+#include "kinetar/quicktime.h"
+#include "kinetar/track.h"
+#include "kinetar/user_data.h"
+
+namespace {
+using xolm::ClassRecord;
+using xolm::CountOf;
+using xolm::Fn;
+using xolm::MethodRecord;
+using xolm::PropertyRecord;
+using namespace kinetar;
+
+MethodRecord userDataMethods[] = {
+    {Fn(&UserDataCount), nullptr, "UserDataCount(udType As string) As Integer"},
+    {Fn(&GetUserDataItem), nullptr,
+     "GetUserData(udType As string, index As Integer, ByRef value As string) As Boolean"},
+    {Fn(&AddUserDataItem), nullptr, "AddUserData(udType As string, value As string)"},
+    {Fn(&RemoveUserDataItem), nullptr, "RemoveUserData(udType As string, index As Integer)"},
+    {Fn(&GetUserDataTextItem), nullptr,
+     "GetUserDataText(udType As string, index As Integer, ByRef value As string, region As Integer) As Boolean"},
+    {Fn(&SetUserDataTextItem), nullptr,
+     "SetUserDataText(udType As string, index As Integer, value As string, region As Integer)"},
+};
+
+PropertyRecord trackProperties[] = {
+    {.name = "Duration", .type = "Double", .getter = Fn(&TrackDuration), .setter = nullptr},
+    {.name = "Enabled", .type = "Boolean", .getter = Fn(&TrackEnabled), .setter = Fn(&SetTrackEnabled)},
+    {.name = "MediaType", .type = "String", .getter = Fn(&TrackMediaType), .setter = nullptr},
+    {.name = "TrackOffset", .type = "Integer", .getter = Fn(&TrackOffset), .setter = Fn(&SetTrackOffset)},
+    {.name = "TimeScale", .type = "Integer", .getter = Fn(&TrackTimeScale), .setter = Fn(&SetTrackTimeScale)},
+    {.name = "TimeDuration", .type = "Integer", .getter = Fn(&TrackTimeDuration), .setter = nullptr},
+    {.name = "TrackID", .type = "Integer", .getter = Fn(&TrackID), .setter = nullptr},
+};
+
+MethodRecord trackMethods[] = {
+    {Fn(&FindFirstSample), nullptr, "FindFirstSample()"},
+    {Fn(&FindNextSample), nullptr, "FindNextSample()"},
+    {Fn(&FindFirstKeyFrame), nullptr, "FindFirstKeyFrame()"},
+    {Fn(&FindNextKeyFrame), nullptr, "FindNextKeyFrame()"},
+    {Fn(&TrackDataSize), nullptr, "DataSize(startTime as integer, durationTime As Integer) As Integer"},
+};
+
+PropertyRecord movieProperties[] = {
+    {.name = "TrackCount", .type = "Integer", .getter = Fn(&MovieTrackCount), .setter = nullptr},
+    {.name = "Position", .type = "Double", .getter = Fn(&MoviePosition), .setter = Fn(&SetMoviePosition)},
+    {.name = "Duration", .type = "Double", .getter = Fn(&MovieDuration), .setter = nullptr},
+    {.name = "EOF", .type = "Boolean", .getter = Fn(&MovieEOF), .setter = nullptr},
+    {.name = "UserData", .type = "QTUserData", .getter = Fn(&MovieUserData), .setter = nullptr},
+    {.name = "TimeScale", .type = "Integer", .getter = Fn(&MovieTimeScale), .setter = Fn(&SetMovieTimeScale)},
+    {.name = "TimeValue", .type = "Integer", .getter = Fn(&MovieTimeValue), .setter = Fn(&SetMovieTimeValue)},
+    {.name = "TimeDuration", .type = "Integer", .getter = Fn(&MovieTimeDuration), .setter = nullptr},
+    {.name = "Handle", .type = "Integer", .getter = Fn(&MovieHandle), .setter = nullptr},
+};
+
+MethodRecord movieMethods[] = {
+    {Fn(&MovieTrack), nullptr, "Track(index as integer) As QTTrack"},
+    {Fn(&MovieDataSize), nullptr, "DataSize(startTime as integer, durationTime As Integer) As Integer"},
+};
+
+PropertyRecord playerProperties[] = {
+    {.name = "Position", .type = "Double", .getter = Fn(&PlayerPosition), .setter = Fn(&SetPlayerPosition)},
+};
+
+MethodRecord folderItemMethods[] = {
+    {Fn(&CreateMovie), nullptr, "CreateMovie() As EditableMovie"},
+    {Fn(&OpenEditableMovie), nullptr, "OpenEditableMovie() As EditableMovie"},
+};
+
+ClassRecord playerExtension{.name = "MoviePlayer",
+                            .properties = playerProperties,
+                            .propertyCount = CountOf(playerProperties)};
+ClassRecord folderItemExtension{.name = "FolderItem",
+                                .methods = folderItemMethods,
+                                .methodCount = CountOf(folderItemMethods)};
+
+}  // namespace
+
+namespace kinetar {
+ClassRecord kUserDataClass{.name = "QTUserData",
+                           .dataSize = sizeof(UserDataData),
+                           .methods = userDataMethods,
+                           .methodCount = CountOf(userDataMethods)};
+ClassRecord kTrackClass{.name = "QTTrack",
+                        .dataSize = sizeof(TrackData),
+                        .destructor = Fn(&DestroyTrack),
+                        .properties = trackProperties,
+                        .propertyCount = CountOf(trackProperties),
+                        .methods = trackMethods,
+                        .methodCount = CountOf(trackMethods)};
+ClassRecord kEditableMovieClass{.name = "EditableMovie",
+                                .dataSize = sizeof(EditableMovieData),
+                                .destructor = Fn(&DestroyEditableMovie),
+                                .properties = movieProperties,
+                                .propertyCount = CountOf(movieProperties),
+                                .methods = movieMethods,
+                                .methodCount = CountOf(movieMethods)};
+}  // namespace kinetar
+
+void xolm::RegisterDeliverable() {
+  host::XOLMenterMovies();
+  ReadMediaVersion();
+
+  host::PluginRegisterClass(&kUserDataClass);
+  host::PluginRegisterClass(&kTrackClass);
+  host::PluginRegisterClass(&kEditableMovieClass);
+
+  host::PluginRegisterClassExtension(&playerExtension);
+  host::PluginRegisterClassExtension(&folderItemExtension);
+}
