@@ -1,0 +1,124 @@
+// The POSIX runner's pieces driven directly: temporary names and their fallbacks, the
+// temporary directory, a missing interpreter, and two runs at the same time.
+#include "pipewick/runner_posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "pipewick/temp_names.h"
+#include "pipewick/tests/scratch_directory.h"
+
+namespace {
+
+using pipewick::RunStatus;
+using pipewick::posix::CreateOutputFile;
+using pipewick::posix::OutputFile;
+using pipewick::testing::ScopedTmpDir;
+using pipewick::testing::ScratchDirectory;
+
+int tickCalls = 0;
+uint32_t FixedTick() {
+  ++tickCalls;
+  return 77;
+}
+
+TEST(PipewickTempNames, DrawsFollowTheSeededGenerator) {
+  EXPECT_EQ(pipewick::FirstDrawAfterSeeding(1), 41u);
+  EXPECT_EQ(pipewick::FirstDrawAfterSeeding(0), 38u);
+  EXPECT_LT(pipewick::FirstDrawAfterSeeding(0xFFFFFFFFu), 32768u);
+  EXPECT_EQ(pipewick::NumberedTempName(1), "41.tmp");
+}
+
+TEST(PipewickOutputFileCreation, FirstNameThenNumberedNamesThenAUniqueNameAllRemovedAfterwards) {
+  ScratchDirectory dir;
+  {
+    OutputFile first = CreateOutputFile(dir.slashed(), FixedTick);
+    EXPECT_EQ(first.path(), dir / "$$QXExec.tmp");
+
+    OutputFile numbered = CreateOutputFile(dir.slashed(), FixedTick);
+    EXPECT_EQ(numbered.path(), dir / pipewick::NumberedTempName(77));
+
+    // With one tick every numbered draw names the same taken file, so all ten fail.
+    tickCalls = 0;
+    OutputFile unique = CreateOutputFile(dir.slashed(), FixedTick);
+    EXPECT_EQ(tickCalls, pipewick::kNumberedAttempts);
+    ASSERT_TRUE(unique.isOpen());
+    const std::string name = std::filesystem::path(unique.path()).filename().string();
+    EXPECT_TRUE(name.starts_with("$$QXExec") && name.ends_with(".tmp") && name != "$$QXExec.tmp")
+        << name;
+
+    struct stat info{};
+    ASSERT_EQ(stat(unique.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(dir.entries().size(), 3u);
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(PipewickOutputFileCreation, ADanglingLinkAtTheFirstNameIsNeitherFollowedNorReplaced) {
+  ScratchDirectory dir;
+  std::filesystem::create_symlink(dir / "planted-target", dir / "$$QXExec.tmp");
+  {
+    OutputFile file = CreateOutputFile(dir.slashed(), FixedTick);
+    EXPECT_EQ(file.path(), dir / pipewick::NumberedTempName(77));
+  }
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"$$QXExec.tmp"});
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "$$QXExec.tmp"));
+}
+
+TEST(PipewickOutputFileCreation, NoFileInADirectoryThatDoesNotExist) {
+  ScratchDirectory dir;
+  EXPECT_FALSE(CreateOutputFile(dir / "missing/", FixedTick).isOpen());
+}
+
+TEST(PipewickTempDirectory, TmpdirWhenItNamesADirectoryElseTmp) {
+  ScratchDirectory dir;
+  dir.write("plain-file", "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "/tmp/"},
+      {dir / "missing", "/tmp/"},
+      {dir / "plain-file", "/tmp/"},
+      {dir.path(), dir.slashed()},
+      {dir.slashed(), dir.slashed()},
+  };
+  for (const auto& [tmpdir, expected] : cases) {
+    ScopedTmpDir scoped(tmpdir);
+    EXPECT_EQ(pipewick::posix::TempDirectory(), expected) << "TMPDIR=" << tmpdir;
+  }
+  ScopedTmpDir restoresAfterwards("");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(pipewick::posix::TempDirectory(), "/tmp/");
+}
+
+TEST(PipewickRunThrough, AMissingInterpreterIsNoShellAndLeavesNoFile) {
+  ScratchDirectory dir;
+  ScopedTmpDir tmpdir(dir.path());
+  std::string output = "stale";
+  EXPECT_EQ(pipewick::posix::RunThrough((dir / "no-such-interpreter").c_str(), "echo hi", 2000, output),
+            RunStatus::kNoShell);
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(PipewickRunShellCommand, TwoRunsAtTheSameTimeKeepTheirOutputsApart) {
+  ScratchDirectory dir;
+  ScopedTmpDir tmpdir(dir.path());
+  std::string first, second;
+  RunStatus firstStatus{}, secondStatus{};
+  std::thread other([&] {
+    secondStatus = pipewick::RunShellCommand("printf B; sleep 0.2; printf B", 5000, second);
+  });
+  firstStatus = pipewick::RunShellCommand("printf A; sleep 0.2; printf A", 5000, first);
+  other.join();
+  EXPECT_EQ(firstStatus, RunStatus::kFinished);
+  EXPECT_EQ(secondStatus, RunStatus::kFinished);
+  EXPECT_EQ(first, "AA");
+  EXPECT_EQ(second, "BB");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+}  // namespace

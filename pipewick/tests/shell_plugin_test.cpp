@@ -1,0 +1,197 @@
+// The Shell class as a host program uses it, through the reference host. Every run points
+// TMPDIR at a scratch directory of its own, so that the temporary files can be watched.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "pipewick/tests/scratch_directory.h"
+#include "xolmhost/testing.h"
+
+namespace {
+
+using pipewick::testing::ScopedTmpDir;
+using pipewick::testing::ScratchDirectory;
+using xolmhost::Object;
+using xolmhost::Value;
+
+constexpr int32_t kFinished = 0, kNoShell = -1, kTimedOut = -2, kUnreadable = -3;
+
+class PipewickShell : public xolmhost::testing::HostTest {
+ protected:
+  void SetUp() override {
+    host.load(xolmhost::testing::PluginFile("pipewick"));
+    shell = host.newObject("Shell");
+  }
+  void TearDown() override {
+    shell = Object();
+    HostTest::TearDown();
+  }
+
+  // Runs `command` with `timeOut` and gives back ErrorCode and Result.
+  std::pair<int32_t, std::string> Execute(const std::string& command, int32_t timeOut = 5000) {
+    host.set(shell, "TimeOut", timeOut);
+    host.invoke(shell, "Execute", {Value(command)});
+    return {host.get(shell, "ErrorCode").i(), host.get(shell, "Result").bytes()};
+  }
+
+  ScratchDirectory scratch;    // the runner's temporary directory
+  ScratchDirectory elsewhere;  // files the commands read or must leave alone
+  ScopedTmpDir tmpdir{scratch.path()};
+  Object shell;
+};
+
+// Processes still running (zombies aside) whose command line contains `marker`.
+int RunningWith(const std::string& marker) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    const std::string args(std::istreambuf_iterator<char>(cmdline), {});
+    if (args.find(marker) == std::string::npos) continue;
+    std::ifstream statFile(entry.path() / "stat");
+    const std::string stat(std::istreambuf_iterator<char>(statFile), {});
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z') ++count;
+  }
+  return count;
+}
+
+// Waits up to two seconds for killed processes to leave; gives how many still run.
+int RunningAfterGrace(const std::string& marker) {
+  for (int i = 0; i < 200 && RunningWith(marker) > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return RunningWith(marker);
+}
+
+TEST_F(PipewickShell, RegistersOneClassOfTwelveBytesWithItsFieldProperties) {
+  const auto& registrations = host.plugins().back()->registrations;
+  ASSERT_EQ(registrations.size(), 2u);  // the version, then the class
+  EXPECT_EQ(registrations[1].kind, xolmhost::Registration::Class);
+  const xolmhost::ClassInfo* cls = host.findClass("Shell");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->dataSize, 12);
+  EXPECT_EQ(cls->super, nullptr);
+  ASSERT_EQ(cls->properties.size(), 3u);
+  const struct {
+    const char* name;
+    int32_t flags;
+    bool writable;
+    int32_t offset;
+  } expected[] = {{"ErrorCode", 2, false, 0}, {"TimeOut", 0, true, 4}, {"Result", 2, false, 8}};
+  for (size_t i = 0; i < 3; ++i) {
+    const xolmhost::PropertyInfo& p = cls->properties[i];
+    EXPECT_EQ(p.name, expected[i].name);
+    EXPECT_TRUE(p.field) << p.name;
+    EXPECT_EQ(p.flags, expected[i].flags) << p.name;
+    EXPECT_EQ(p.writable, expected[i].writable) << p.name;
+    EXPECT_EQ(p.param, expected[i].offset) << p.name;
+  }
+  ASSERT_EQ(cls->methods.size(), 1u);
+  EXPECT_EQ(cls->methods[0].decl.text, "Execute(command as String)");
+}
+
+TEST_F(PipewickShell, ANewShellWaitsTwoSecondsAndHasNoResultYet) {
+  EXPECT_EQ(host.get(shell, "TimeOut").i(), 2000);
+  EXPECT_EQ(host.get(shell, "ErrorCode").i(), 0);
+  EXPECT_TRUE(host.get(shell, "Result").isNil());
+  EXPECT_THROW(host.set(shell, "ErrorCode", 5), xolmhost::HostError);
+  EXPECT_THROW(host.set(shell, "Result", "x"), xolmhost::HostError);
+}
+
+TEST_F(PipewickShell, FinishedCommandsGiveTheirStandardOutputByteForByte) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"printf 'a\\000b\\377\\001\\n'", std::string("a\0b\xff\x01\n", 6)},
+      {"true", ""},
+      {"echo partial; exit 3", "partial\n"},            // the exit code is not reported
+      {"no-such-command-of-pipewick", ""},              // the interpreter's complaint goes to stderr
+      {"echo to-error >&2; echo to-output", "to-output\n"},
+      {"read line; echo \"[$line]\"", "[]\n"},          // standard input is empty
+  };
+  for (const auto& [command, output] : cases) {
+    EXPECT_EQ(Execute(command), std::make_pair(kFinished, output)) << command;
+    EXPECT_TRUE(scratch.entries().empty()) << command;
+  }
+}
+
+TEST_F(PipewickShell, FiveMegabytesOfEveryByteValueComeBackWhole) {
+  std::string pattern(5u << 20, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 131 + (i >> 11));
+  elsewhere.write("pattern", pattern);
+  const auto [status, result] = Execute("cat '" + (elsewhere / "pattern") + "'");
+  EXPECT_EQ(status, kFinished);
+  EXPECT_TRUE(result == pattern) << "got " << result.size() << " bytes";
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST_F(PipewickShell, ACommandThatDeletesItsOutputFileCannotBeReadBack) {
+  EXPECT_EQ(Execute("echo lost; rm -f \"$TMPDIR\"/*"), std::make_pair(kUnreadable, std::string("Error: opening temp file")));
+  EXPECT_EQ(host.get(shell, "Result").bytes().size(), 24u);
+}
+
+TEST_F(PipewickShell, NoShellWhenNoTemporaryFileCanBeCreated) {
+  // Nobody, root included, creates files in the process filesystem's top directory.
+  const int probe = open("/proc/pipewick-probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (probe >= 0) {
+    close(probe);
+    unlink("/proc/pipewick-probe");
+    GTEST_SKIP() << "files can be created in /proc here";
+  }
+  ScopedTmpDir unusable("/proc");
+  EXPECT_EQ(Execute("echo never"), std::make_pair(kNoShell, std::string("No shell available")));
+  EXPECT_EQ(host.get(shell, "Result").bytes().size(), 18u);
+}
+
+TEST_F(PipewickShell, ATimedOutCommandEndsWithEverythingItStarted) {
+  for (int32_t timeOut : {0, 300}) {
+    const std::string marker = std::to_string(timeOut == 0 ? 31 : 32) + "." + std::to_string(getpid());
+    const auto start = std::chrono::steady_clock::now();
+    const auto [status, result] = Execute("sleep " + marker + " & sleep " + marker + "; wait", timeOut);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, kTimedOut) << timeOut;
+    EXPECT_EQ(result, "Shell timed out");
+    EXPECT_LT(elapsed, std::chrono::milliseconds(timeOut + 1500)) << timeOut;
+    EXPECT_EQ(RunningAfterGrace(marker), 0) << timeOut;
+    EXPECT_TRUE(scratch.entries().empty());
+  }
+}
+
+TEST_F(PipewickShell, TimeOutMinusOneWaitsWithoutLimit) {
+  EXPECT_EQ(Execute("sleep 0.3; echo done", -1), std::make_pair(kFinished, std::string("done\n")));
+}
+
+TEST_F(PipewickShell, APlantedLinkAtTheFirstNameIsLeftAloneAndItsTargetUntouched) {
+  elsewhere.write("precious", "keep me");
+  for (const std::string& target : {elsewhere / "precious", elsewhere / "not-yet-there"}) {
+    std::filesystem::create_symlink(target, scratch / "$$QXExec.tmp");
+    EXPECT_EQ(Execute("echo works"), std::make_pair(kFinished, std::string("works\n"))) << target;
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"$$QXExec.tmp"});
+    std::filesystem::remove(scratch / "$$QXExec.tmp");
+  }
+  EXPECT_EQ(elsewhere.entries(), std::set<std::string>{"precious"});
+  EXPECT_EQ(elsewhere.read("precious"), "keep me");
+}
+
+TEST_F(PipewickShell, AStaleFileAtTheFirstNameIsLeftAsItWas) {
+  scratch.write("$$QXExec.tmp", "stale");
+  EXPECT_EQ(Execute("echo fresh"), std::make_pair(kFinished, std::string("fresh\n")));
+  EXPECT_EQ(scratch.entries(), std::set<std::string>{"$$QXExec.tmp"});
+  EXPECT_EQ(scratch.read("$$QXExec.tmp"), "stale");
+}
+
+TEST_F(PipewickShell, ASecondExecuteReleasesTheFirstResult) {
+  Execute("echo one");
+  Value first = host.get(shell, "Result");
+  EXPECT_EQ(first.str().refs(), 2);  // the object's and ours
+  Execute("echo two");
+  EXPECT_EQ(first.str().refs(), 1);
+  EXPECT_EQ(first.bytes(), "one\n");
+  EXPECT_EQ(host.get(shell, "Result").bytes(), "two\n");
+}
+
+}  // namespace
