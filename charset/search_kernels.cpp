@@ -1,0 +1,439 @@
+// Byte search kernels. Each one maps its bounds to a window first (early exits with their reason),
+// then takes the fastest path that gives the same answer as the plain rule: the C library's byte
+// scans, SSE2 compares for small sets and short segments, a 256-entry table for larger sets, and
+// the two-way algorithm for long segments. Nothing here allocates.
+#include "charset/search_kernels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace xolm::charset {
+namespace {
+
+// An inclusive range of offsets; empty when first > last.
+struct Window {
+  int32_t first = 0;
+  int32_t last = -1;
+  int32_t count() const { return last - first + 1; }
+};
+
+// The window over `count` candidate offsets (the view's length, or the number of possible
+// segment starts): First = max(Start, 0), Last = Finish when 0 <= Finish < count, else count - 1.
+// False when the window is empty.
+bool MakeWindow(int32_t count, int64_t start, int64_t finish, Window* window) {
+  if (count < 1) return false;                   // nothing to search
+  const int64_t first = start > 0 ? start : 0;
+  if (first >= count) return false;              // Start at or past the end
+  const int64_t last = (finish >= 0 && finish < count) ? finish : count - 1;
+  if (first > last) return false;                // Start after Finish
+  window->first = static_cast<int32_t>(first);
+  window->last = static_cast<int32_t>(last);
+  return true;
+}
+
+int32_t OffsetIn(const uint8_t* base, const void* hit) {
+  return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - base);
+}
+
+int32_t LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
+int32_t HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
+
+// ---- single bytes ----
+
+const void* ReverseByteScan(const uint8_t* p, uint8_t value, size_t n) {
+#if defined(__GLIBC__)
+  return memrchr(p, value, n);
+#else
+  while (n > 0) {
+    if (p[--n] == value) return p + n;
+  }
+  return nullptr;
+#endif
+}
+
+int32_t ScanByte(const uint8_t* base, Window w, uint8_t value, Direction direction) {
+  const size_t n = static_cast<size_t>(w.count());
+  const void* hit = direction == kForward ? std::memchr(base + w.first, value, n)
+                                          : ReverseByteScan(base + w.first, value, n);
+  return hit ? OffsetIn(base, hit) : -1;
+}
+
+// ---- sets ----
+
+// Up to this many distinct members, sets are matched with SSE2 compares instead of a table.
+constexpr int kMaxVectorMembers = 8;
+
+// The distinct members of a small set, each with the index of its first occurrence.
+struct SmallSet {
+  int count = 0;
+  uint8_t value[kMaxVectorMembers];
+  int32_t firstIndex[kMaxVectorMembers];
+};
+
+// Collects the distinct members of `set`; false when it has more than kMaxVectorMembers.
+bool CollectSmallSet(ByteView set, SmallSet* small) {
+  for (int32_t i = 0; i < set.length; ++i) {
+    const uint8_t b = set.data[i];
+    int j = 0;
+    while (j < small->count && small->value[j] != b) ++j;
+    if (j < small->count) continue;
+    if (small->count == kMaxVectorMembers) return false;
+    small->value[small->count] = b;
+    small->firstIndex[small->count] = i;
+    ++small->count;
+  }
+  return true;
+}
+
+bool InSmallSet(const SmallSet& s, uint8_t b) {
+  for (int j = 0; j < s.count; ++j) {
+    if (s.value[j] == b) return true;
+  }
+  return false;
+}
+
+int32_t SmallSetIndex(const SmallSet& s, uint8_t b) {
+  for (int j = 0; j < s.count; ++j) {
+    if (s.value[j] == b) return s.firstIndex[j];
+  }
+  return -1;
+}
+
+// Scans the window for the first byte whose membership equals `wantMember`, visiting offsets in
+// the order `direction` gives.
+int32_t ScanSmallSet(const uint8_t* base, Window w, const SmallSet& s, bool wantMember,
+                     Direction direction) {
+  int32_t lo = w.first;
+  int32_t hi = w.last;
+#if defined(__SSE2__)
+  __m128i members[kMaxVectorMembers];
+  for (int j = 0; j < s.count; ++j) members[j] = _mm_set1_epi8(static_cast<char>(s.value[j]));
+  const uint32_t flip = wantMember ? 0u : 0xFFFFu;
+  auto mask16 = [&](int32_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+    __m128i hits = _mm_cmpeq_epi8(bytes, members[0]);
+    for (int j = 1; j < s.count; ++j) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, members[j]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hits)) ^ flip;
+  };
+  if (direction == kForward) {
+    for (; hi - lo + 1 >= 16; lo += 16) {
+      if (const uint32_t m = mask16(lo)) return lo + LowestBit(m);
+    }
+  } else {
+    for (; hi - lo + 1 >= 16; hi -= 16) {
+      if (const uint32_t m = mask16(hi - 15)) return hi - 15 + HighestBit(m);
+    }
+  }
+#endif
+  if (direction == kForward) {
+    for (int32_t k = lo; k <= hi; ++k) {
+      if (InSmallSet(s, base[k]) == wantMember) return k;
+    }
+  } else {
+    for (int32_t k = hi; k >= lo; --k) {
+      if (InSmallSet(s, base[k]) == wantMember) return k;
+    }
+  }
+  return -1;
+}
+
+// Scans the window with a 256-entry membership table for the first byte whose entry equals
+// `want` (1 for a member, 0 for a non-member).
+int32_t ScanTable(const uint8_t* base, Window w, const uint8_t (&member)[256], uint8_t want,
+                  Direction direction) {
+  const uint8_t* p = base + w.first;
+  int32_t n = w.count();
+  if (direction == kForward) {
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      if (member[p[k]] == want) return w.first + k;
+      if (member[p[k + 1]] == want) return w.first + k + 1;
+      if (member[p[k + 2]] == want) return w.first + k + 2;
+      if (member[p[k + 3]] == want) return w.first + k + 3;
+    }
+    for (; k < n; ++k) {
+      if (member[p[k]] == want) return w.first + k;
+    }
+  } else {
+    for (; n >= 4; n -= 4) {
+      if (member[p[n - 1]] == want) return w.first + n - 1;
+      if (member[p[n - 2]] == want) return w.first + n - 2;
+      if (member[p[n - 3]] == want) return w.first + n - 3;
+      if (member[p[n - 4]] == want) return w.first + n - 4;
+    }
+    for (; n > 0; --n) {
+      if (member[p[n - 1]] == want) return w.first + n - 1;
+    }
+  }
+  return -1;
+}
+
+void FillMembership(ByteView set, uint8_t (&member)[256]) {
+  std::memset(member, 0, sizeof member);
+  for (int32_t i = 0; i < set.length; ++i) member[set.data[i]] = 1;
+}
+
+// Index of the first member of `set` equal to `b` (b is known to be a member).
+int32_t MemberIndex(ByteView set, uint8_t b) {
+  const void* at = std::memchr(set.data, b, static_cast<size_t>(set.length));
+  return OffsetIn(set.data, at);
+}
+
+// ---- segments ----
+
+// Segments up to this length are found with a first/last-byte filter; longer ones with two-way.
+constexpr int32_t kMaxFilteredSegment = 32;
+
+// Scalar search for a short segment: first-byte scan, then compare the rest.
+int32_t ScanSegmentScalar(const uint8_t* base, int32_t lo, int32_t hi, const uint8_t* seg,
+                          int32_t s, Direction direction) {
+  while (lo <= hi) {
+    const size_t n = static_cast<size_t>(hi - lo + 1);
+    const void* hit = direction == kForward ? std::memchr(base + lo, seg[0], n)
+                                            : ReverseByteScan(base + lo, seg[0], n);
+    if (!hit) return -1;
+    const int32_t k = OffsetIn(base, hit);
+    if (std::memcmp(base + k + 1, seg + 1, static_cast<size_t>(s - 1)) == 0) return k;
+    if (direction == kForward) lo = k + 1; else hi = k - 1;
+  }
+  return -1;
+}
+
+// Short segment (2 <= s <= kMaxFilteredSegment) at candidate starts lo..hi. Every candidate start
+// k satisfies k + s <= view length, so loads at k + s - 1 stay inside the view.
+int32_t ScanSegmentShort(const uint8_t* base, int32_t lo, int32_t hi, const uint8_t* seg,
+                         int32_t s, Direction direction) {
+#if defined(__SSE2__)
+  const __m128i firstByte = _mm_set1_epi8(static_cast<char>(seg[0]));
+  const __m128i lastByte = _mm_set1_epi8(static_cast<char>(seg[s - 1]));
+  const size_t middle = static_cast<size_t>(s - 2);
+  // Bit j set: candidate at + j has the segment's first and last byte.
+  auto mask16 = [&](int32_t at) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + s - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte));
+    return static_cast<uint32_t>(_mm_movemask_epi8(both));
+  };
+  if (direction == kForward) {
+    for (; hi - lo + 1 >= 16; lo += 16) {
+      for (uint32_t m = mask16(lo); m != 0; m &= m - 1) {
+        const int32_t k = lo + LowestBit(m);
+        if (std::memcmp(base + k + 1, seg + 1, middle) == 0) return k;
+      }
+    }
+  } else {
+    for (; hi - lo + 1 >= 16; hi -= 16) {
+      for (uint32_t m = mask16(hi - 15); m != 0; m &= ~(1u << HighestBit(m))) {
+        const int32_t k = hi - 15 + HighestBit(m);
+        if (std::memcmp(base + k + 1, seg + 1, middle) == 0) return k;
+      }
+    }
+  }
+#endif
+  return ScanSegmentScalar(base, lo, hi, seg, s, direction);
+}
+
+// Reads bytes in search order: forward from p, or backward from p (p then points at the last
+// byte of the region). Lets one two-way implementation serve both directions.
+template <int Step>
+struct Cursor {
+  const uint8_t* p;
+  uint8_t operator[](ptrdiff_t i) const { return p[Step * i]; }
+};
+
+// Two-way string matching (Crochemore–Perrin) with a last-byte shift table. Finds the lowest
+// start r (in search order) at which needle[0..l-1] occurs in hay[0..n-1], or -1. Linear time;
+// the shift table skips most of the text when the needle is long.
+template <int Step>
+int32_t TwoWay(Cursor<Step> hay, int32_t n, Cursor<Step> needle, int32_t l) {
+  // shift[c]: one past the last index where needle[i] == c (l for the needle's last byte).
+  int32_t shift[256] = {};
+  uint32_t present[8] = {};
+  for (int32_t i = 0; i < l; ++i) {
+    present[needle[i] >> 5] |= 1u << (needle[i] & 31);
+    shift[needle[i]] = i + 1;
+  }
+
+  // Critical factorisation: the longer of the two maximal suffixes (under < and under >).
+  auto maximalSuffix = [&](bool reversedOrder, int32_t* period) {
+    int32_t ip = -1, jp = 0, k = 1, p = 1;
+    while (jp + k < l) {
+      const uint8_t a = needle[ip + k], b = needle[jp + k];
+      if (a == b) {
+        if (k == p) { jp += p; k = 1; } else { ++k; }
+      } else if (reversedOrder ? a < b : a > b) {
+        jp += k; k = 1; p = jp - ip;
+      } else {
+        ip = jp++; k = p = 1;
+      }
+    }
+    *period = p;
+    return ip;
+  };
+  int32_t p1 = 0, p2 = 0;
+  const int32_t ms1 = maximalSuffix(false, &p1);
+  const int32_t ms2 = maximalSuffix(true, &p2);
+  int32_t ms = ms1, period = p1;
+  if (ms2 > ms1) { ms = ms2; period = p2; }
+
+  // Periodic needle: the left part repeats at distance `period`, so after a full shift by the
+  // period the first l - period bytes are already known to match.
+  bool periodic = true;
+  for (int32_t i = 0; i <= ms && periodic; ++i) periodic = needle[i] == needle[i + period];
+  int32_t memoryAfterShift = 0;
+  if (periodic) {
+    memoryAfterShift = l - period;
+  } else {
+    period = std::max(ms, l - ms - 1) + 1;
+  }
+
+  int32_t at = 0;       // current alignment
+  int32_t memory = 0;   // bytes at the start of the alignment known to match
+  while (n - at >= l) {
+    const uint8_t tail = hay[at + l - 1];
+    if (!(present[tail >> 5] & (1u << (tail & 31)))) {  // last byte occurs nowhere in needle
+      at += l;
+      memory = 0;
+      continue;
+    }
+    if (const int32_t skip = l - shift[tail]; skip != 0) {
+      at += skip;
+      memory = 0;
+      continue;
+    }
+    int32_t k = std::max(ms + 1, memory);
+    while (k < l && needle[k] == hay[at + k]) ++k;
+    if (k < l) {                                       // right part mismatch
+      at += k - ms;
+      memory = 0;
+      continue;
+    }
+    k = ms + 1;
+    while (k > memory && needle[k - 1] == hay[at + k - 1]) --k;
+    if (k <= memory) return at;                        // left part matches too
+    at += period;
+    memory = memoryAfterShift;
+  }
+  return -1;
+}
+
+int32_t ScanSegmentLong(const uint8_t* base, int32_t lo, int32_t hi, const uint8_t* seg,
+                        int32_t s, Direction direction) {
+  // The region holds every byte a match starting in lo..hi can touch.
+  const int32_t n = hi - lo + s;
+  if (direction == kForward) {
+    const int32_t r = TwoWay(Cursor<1>{base + lo}, n, Cursor<1>{seg}, s);
+    return r < 0 ? -1 : lo + r;
+  }
+  // Reverse: the reversed needle in the reversed region; the first reversed match ends at the
+  // highest start.
+  const int32_t r = TwoWay(Cursor<-1>{base + hi + s - 1}, n, Cursor<-1>{seg + s - 1}, s);
+  return r < 0 ? -1 : hi - r;
+}
+
+}  // namespace
+
+int32_t FindNotInSet(ByteView view, int64_t start, int64_t finish, ByteView set,
+                     Direction direction) {
+  if (set.length < 1) return -1;  // an empty set finds nothing
+  Window w;
+  if (!MakeWindow(view.length, start, finish, &w)) return -1;
+  SmallSet small;
+  if (CollectSmallSet(set, &small)) return ScanSmallSet(view.data, w, small, false, direction);
+  uint8_t member[256];
+  FillMembership(set, member);
+  return ScanTable(view.data, w, member, 0, direction);
+}
+
+int32_t FindInSet(ByteView view, int64_t start, int64_t finish, ByteView set, Direction direction,
+                  int32_t* setIndex) {
+  int32_t ignored;
+  int32_t& index = setIndex ? *setIndex : ignored;
+  index = -1;
+  if (set.length < 1) return -1;  // an empty set finds nothing
+  Window w;
+  if (!MakeWindow(view.length, start, finish, &w)) return -1;
+  SmallSet small;
+  if (CollectSmallSet(set, &small)) {
+    const int32_t hit = ScanSmallSet(view.data, w, small, true, direction);
+    if (hit >= 0) index = SmallSetIndex(small, view.data[hit]);
+    return hit;
+  }
+  uint8_t member[256];
+  FillMembership(set, member);
+  const int32_t hit = ScanTable(view.data, w, member, 1, direction);
+  if (hit >= 0) index = MemberIndex(set, view.data[hit]);
+  return hit;
+}
+
+int32_t FindSegment(ByteView view, int64_t start, int64_t finish, ByteView pattern,
+                    int64_t patStart, int64_t patFinish, Direction direction) {
+  if (view.length < 1) return -1;              // nothing to search
+  const int32_t m = pattern.length > 0 ? pattern.length : 0;
+  if (patFinish > m) return -1;                // segment end past the pattern's end
+  const int64_t begin = patStart > 0 ? patStart : 0;
+  const int64_t end = (patFinish >= 0 && patFinish < m) ? patFinish : int64_t{m} - 1;
+  const int64_t s64 = end - begin + 1;
+  if (s64 < 1) return -1;                      // empty segment (or PatStart past PatFinish)
+  if (s64 > view.length) return -1;            // segment longer than the view
+  const int32_t s = static_cast<int32_t>(s64);
+  Window w;
+  if (!MakeWindow(view.length - s + 1, start, finish, &w)) return -1;
+  const uint8_t* seg = pattern.data + begin;
+  if (s == 1) return ScanByte(view.data, w, seg[0], direction);
+  if (s <= kMaxFilteredSegment) return ScanSegmentShort(view.data, w.first, w.last, seg, s, direction);
+  return ScanSegmentLong(view.data, w.first, w.last, seg, s, direction);
+}
+
+int32_t FindByte(ByteView view, int64_t start, int64_t finish, int32_t value, Direction direction) {
+  Window w;
+  if (!MakeWindow(view.length, start, finish, &w)) return -1;
+  return ScanByte(view.data, w, static_cast<uint8_t>(value & 0xFF), direction);
+}
+
+int32_t FindOutOfRange(ByteView view, int64_t start, int64_t finish, int32_t rangeStart,
+                       int32_t rangeEnd) {
+  Window w;
+  if (!MakeWindow(view.length, start, finish, &w)) return -1;
+  if (rangeStart > rangeEnd) return w.first;   // an empty range: every byte lies outside
+  if (rangeStart <= 0 && rangeEnd >= 255) return -1;  // every byte value lies inside
+  if (rangeStart > 255 || rangeEnd < 0) return w.first;  // no byte value lies inside
+  const uint8_t lo = static_cast<uint8_t>(std::max(rangeStart, 0));
+  const uint8_t width = static_cast<uint8_t>(std::min(rangeEnd, 255) - lo);
+  const uint8_t* base = view.data;
+  int32_t k = w.first;
+#if defined(__SSE2__)
+  // b is inside exactly when (b - lo) mod 256 <= width, i.e. max(b - lo, width) == width.
+  const __m128i vlo = _mm_set1_epi8(static_cast<char>(lo));
+  const __m128i vwidth = _mm_set1_epi8(static_cast<char>(width));
+  for (; w.last - k + 1 >= 16; k += 16) {
+    const __m128i shifted =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k)), vlo);
+    const __m128i inside = _mm_cmpeq_epi8(_mm_max_epu8(shifted, vwidth), vwidth);
+    if (const uint32_t out = static_cast<uint32_t>(_mm_movemask_epi8(inside)) ^ 0xFFFFu)
+      return k + LowestBit(out);
+  }
+#endif
+  for (; k <= w.last; ++k) {
+    if (static_cast<uint8_t>(base[k] - lo) > width) return k;
+  }
+  return -1;
+}
+
+bool RangesEqual(ByteView a, int64_t aFirst, int64_t aLast, ByteView b, int64_t bFirst,
+                 int64_t bLast) {
+  if (aFirst < 0 || aFirst >= a.length || aLast < aFirst || aLast >= a.length) return false;
+  if (bFirst < 0 || bFirst >= b.length || bLast < bFirst || bLast >= b.length) return false;
+  if (aLast - aFirst != bLast - bFirst) return false;  // different lengths
+  const uint8_t* pa = a.data + aFirst;
+  const uint8_t* pb = b.data + bFirst;
+  if (pa == pb) return true;                           // the same bytes
+  return std::memcmp(pa, pb, static_cast<size_t>(aLast - aFirst + 1)) == 0;
+}
+
+}  // namespace xolm::charset
