@@ -35,10 +35,10 @@ constexpr int kUniqueSuffixLength = 4;
 // Output longer than a host string can hold is reported as unreadable.
 constexpr off_t kLongestOutput = INT32_MAX;
 
-int64_t MonotonicMs() {
+int64_t MonotonicUs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
 // Creates `path` only if nothing, not even a dangling link, is there already.
@@ -96,39 +96,20 @@ int OpenProcessDescriptor(pid_t pid) {
 #endif
 }
 
-// Sleeps until the child may have ended or `waitMs` (-1: no limit) has passed.
-void AwaitChange(int processFd, int64_t waitMs, int64_t& pollStepUs) {
+// Sleeps until the child may have ended or `waitUs` (-1: no limit) has passed.
+void AwaitChange(int processFd, int64_t waitUs, int64_t& pollStepUs) {
   if (processFd >= 0) {
+    // Rounded up: waking early would only cost another turn of the caller's loop.
+    const int64_t waitMs = waitUs < 0 ? -1 : std::min<int64_t>((waitUs + 999) / 1000, INT_MAX);
     pollfd watch{processFd, POLLIN, 0};
-    poll(&watch, 1, waitMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(waitMs, INT_MAX)));
+    poll(&watch, 1, static_cast<int>(waitMs));
     return;
   }
   // Without process descriptors: look again after a pause that grows to 5 ms.
-  int64_t pauseUs = waitMs < 0 ? pollStepUs : std::min(pollStepUs, waitMs * 1000);
+  const int64_t pauseUs = waitUs < 0 ? pollStepUs : std::min(pollStepUs, waitUs);
   timespec pause{static_cast<time_t>(pauseUs / 1000000), static_cast<long>(pauseUs % 1000000) * 1000};
   nanosleep(&pause, nullptr);
   pollStepUs = std::min<int64_t>(pollStepUs * 2, 5000);
-}
-
-// Waits up to `timeoutMs` for the child to end and reaps it; false while it still runs.
-bool WaitForExit(pid_t pid, uint32_t timeoutMs) {
-  const bool unlimited = timeoutMs == kWaitWithoutLimit;
-  const int64_t deadline = MonotonicMs() + timeoutMs;
-  const int processFd = OpenProcessDescriptor(pid);
-  int64_t pollStepUs = 50;
-  bool ended = false;
-  for (;;) {
-    // Checked once more after the deadline: a command that has finished is never timed out.
-    if (Reaped(pid)) {
-      ended = true;
-      break;
-    }
-    const int64_t left = unlimited ? -1 : deadline - MonotonicMs();
-    if (!unlimited && left <= 0) break;
-    AwaitChange(processFd, left, pollStepUs);
-  }
-  if (processFd >= 0) close(processFd);
-  return ended;
 }
 
 // Kills the interpreter's whole process group, then reaps the interpreter. The group is
@@ -187,7 +168,7 @@ std::string TempDirectory() {
   return directory;
 }
 
-uint32_t TickCount() { return static_cast<uint32_t>(MonotonicMs()); }
+uint32_t TickCount() { return static_cast<uint32_t>(MonotonicUs() / 1000); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
@@ -215,6 +196,26 @@ void OutputFile::discard() {
   closeDescriptor();
   if (!path_.empty()) unlink(path_.c_str());
   path_.clear();
+}
+
+bool WaitForExit(pid_t pid, uint32_t timeoutMs, bool mayUseProcessDescriptor) {
+  const bool unlimited = timeoutMs == kWaitWithoutLimit;
+  const int64_t deadline = MonotonicUs() + int64_t{timeoutMs} * 1000;
+  const int processFd = mayUseProcessDescriptor ? OpenProcessDescriptor(pid) : -1;
+  int64_t pollStepUs = 50;
+  bool ended = false;
+  for (;;) {
+    // Checked once more after the deadline: a command that has finished is never timed out.
+    if (Reaped(pid)) {
+      ended = true;
+      break;
+    }
+    const int64_t left = unlimited ? -1 : deadline - MonotonicUs();
+    if (!unlimited && left <= 0) break;
+    AwaitChange(processFd, left, pollStepUs);
+  }
+  if (processFd >= 0) close(processFd);
+  return ended;
 }
 
 OutputFile CreateOutputFile(const std::string& directory, uint32_t (*tick)()) {

@@ -1,6 +1,8 @@
 // Pieces of the POSIX runner, exposed so that its tests can drive them one by one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -40,6 +42,11 @@ class OutputFile {
 // anything that is already there, links included: "$$QXExec.tmp" first, then the numbered names,
 // each drawn with `tick` just before the attempt, then a unique name made by mkostemps.
 OutputFile CreateOutputFile(const std::string& directory, uint32_t (*tick)() = TickCount);
+
+// Waits up to `timeoutMs` (kWaitWithoutLimit: no limit) for the child `pid` to end and reaps
+// it; false while it still runs. Sleeps on a process descriptor where the kernel offers one
+// and it may be used, else looks again after short, growing pauses.
+bool WaitForExit(pid_t pid, uint32_t timeoutMs, bool mayUseProcessDescriptor = true);
 
 // RunShellCommand with the interpreter at `interpreter`, started as "sh -c COMMAND".
 RunStatus RunThrough(const char* interpreter, const char* command, uint32_t timeoutMs,

@@ -3,9 +3,13 @@
 #include "pipewick/runner_posix.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -14,6 +18,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using pipewick::RunStatus;
 using pipewick::posix::CreateOutputFile;
 using pipewick::posix::OutputFile;
@@ -92,6 +98,35 @@ TEST(PipewickTempDirectory, TmpdirWhenItNamesADirectoryElseTmp) {
   ScopedTmpDir restoresAfterwards("");
   unsetenv("TMPDIR");
   EXPECT_EQ(pipewick::posix::TempDirectory(), "/tmp/");
+}
+
+extern "C" char** environ;
+
+pid_t StartShell(const char* command) {
+  char shName[] = "sh", dashC[] = "-c";
+  char* const argv[] = {shName, dashC, const_cast<char*>(command), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+  return pid;
+}
+
+// The process descriptor where the kernel has one, and the pauses that stand in without it.
+TEST(PipewickWaitForExit, ReturnsWhenTheChildEndsAndReapsItWithEitherWayOfWaiting) {
+  for (bool descriptor : {true, false}) {
+    SCOPED_TRACE(descriptor ? "process descriptor" : "pauses");
+    const auto start = Clock::now();
+    const pid_t slow = StartShell("sleep 0.3");
+    EXPECT_FALSE(pipewick::posix::WaitForExit(slow, 50, descriptor));
+    EXPECT_GE(Clock::now() - start, 50ms);
+    EXPECT_TRUE(pipewick::posix::WaitForExit(slow, pipewick::kWaitWithoutLimit, descriptor));
+    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_EQ(waitpid(slow, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+
+    const auto quickStart = Clock::now();
+    EXPECT_TRUE(pipewick::posix::WaitForExit(StartShell("true"), 5000, descriptor));
+    EXPECT_LT(Clock::now() - quickStart, 2s);
+  }
 }
 
 TEST(PipewickRunThrough, AMissingInterpreterIsNoShellAndLeavesNoFile) {

@@ -140,8 +140,9 @@ TEST_F(PipewickShell, NoShellWhenNoTemporaryFileCanBeCreated) {
   if (probe >= 0) {
     close(probe);
     unlink("/proc/pipewick-probe");
-    GTEST_SKIP() << "files can be created in /proc here";
   }
+  if (probe >= 0 || !std::filesystem::is_directory("/proc"))
+    GTEST_SKIP() << "no process filesystem that refuses new files here";
   ScopedTmpDir unusable("/proc");
   EXPECT_EQ(Execute("echo never"), std::make_pair(kNoShell, std::string("No shell available")));
   EXPECT_EQ(host.get(shell, "Result").bytes().size(), 18u);
