@@ -1,6 +1,8 @@
 // The reference host: plug-in loading, the configurable resolver, registration with record
 // checks, host strings and objects with reference accounting, and the MemoryBlock class.
 #include "xolmhost/host.h"
+#include "xolmhost/folder_item.h"
+#include "xolmhost/memory_block_members.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -269,6 +271,17 @@ void Host::addNativeMethod(const std::string& cls, const std::string& declaratio
   c->methods.push_back(std::move(m));
 }
 
+void Host::addNativeGlobal(const std::string& declaration, NativeMethod fn) {
+  std::string error;
+  auto decl = ParseDeclaration(declaration, &error);
+  if (!decl) throw HostError("bad native global " + declaration + ": " + error);
+  MethodInfo m;
+  m.decl = *decl;
+  m.native = std::move(fn);
+  m.isGlobal = true;
+  globals_.push_back(std::move(m));
+}
+
 void Host::addNativeProperty(const std::string& cls, const std::string& name, const std::string& type,
                              NativeMethod get, NativeSetter set) {
   ClassInfo* c = findClass(cls);
@@ -408,6 +421,8 @@ void Host::installHostClasses() {
     if (o->ownsData) std::free(o->data);
     o->data = nullptr;
   };
+  InstallMemoryBlockMembers(*this);
+  InstallFolderItem(*this);
 }
 
 ObjectValue* Host::newBlock(int32_t size) {

@@ -261,6 +261,7 @@ class Host {
                        NativeSetter setter = nullptr);
   void addNativeProperty(const std::string& cls, const std::string& name, const std::string& type,
                          NativeMethod get, NativeSetter set = nullptr);
+  void addNativeGlobal(const std::string& declaration, NativeMethod fn);  // a host global method
   const std::vector<MethodInfo>& globals() const { return globals_; }
 
   // --- values ---
@@ -270,6 +271,7 @@ class Host {
   Object create(std::string_view className, std::vector<Arg> args);
   Object newMemoryBlock(int32_t size);             // zero-filled, owns its bytes
   Object memoryBlockView(void* address, int32_t size);
+  Object folderItem(const std::string& path);      // a FolderItem for this path (made absolute)
 
   // --- calls, as a host program makes them ---
   Value call(std::string_view global, std::vector<Arg> args = {});

@@ -1,14 +1,17 @@
 // xolmhost: the reference host's command line.
 //   xolmhost inspect PLUGIN...   list what each plug-in registers
+//   xolmhost run SCRIPT.bas       run a host-language script (xolmhost run --help)
 #include <cstring>
 #include <iostream>
 
 #include "xolmhost/inspect.h"
+#include "xolmhost/script_run.h"
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: xolmhost inspect PLUGIN...\n";
+  std::cerr << "usage: xolmhost inspect PLUGIN...\n"
+               "       xolmhost run [--plugins DIR] [--plugin FILE]... SCRIPT.bas|-\n";
   return 2;
 }
 
@@ -34,5 +37,6 @@ int Inspect(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "inspect") == 0) return Inspect(argc, argv);
+  if (std::strcmp(argv[1], "run") == 0) return xolmhost::RunScript(argc, argv);
   return Usage();
 }

@@ -1,0 +1,84 @@
+// The tree a script is parsed into. Variables are resolved to slots when parsing, so running a
+// script never looks a name up except the members and globals the host knows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xolmhost/declaration.h"
+
+namespace xolmhost::script {
+
+enum class Op {
+  Add, Subtract, Multiply, Divide, IntDivide, Mod,
+  Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Is,
+  And, Or,
+  Negate, Not,
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+  enum Kind {
+    IntegerLiteral, DoubleLiteral, StringLiteral, ColorLiteral, BooleanLiteral, NilLiteral,
+    Variable,  // slot
+    Call,      // a global or built-in method: name, args
+    Member,    // object.name, with or without (args)
+    New,       // New name(args)
+    Unary,     // op lhs
+    Binary,    // lhs op rhs
+  } kind;
+  int line = 0;
+  int32_t integer = 0;   // IntegerLiteral, BooleanLiteral (0/1), ColorLiteral (as bits)
+  double number = 0;     // DoubleLiteral
+  std::string text;      // StringLiteral bytes; the name of a Call, Member or New
+  int slot = -1;         // Variable
+  bool parens = false;   // Call/Member written with parentheses
+  Op op = Op::Add;
+  ExprPtr lhs, rhs;      // Member: lhs is the object
+  std::vector<ExprPtr> args;
+};
+
+struct Stmt;
+
+// Statements of one scope, and the variables declared in it (released when it ends).
+struct Block {
+  std::vector<std::unique_ptr<Stmt>> statements;
+  std::vector<int> scoped;
+};
+
+struct Branch {
+  ExprPtr condition;  // null for Else
+  Block body;
+};
+
+struct Stmt {
+  enum Kind {
+    Dim,       // own: the variables, type; value (or New expression) may be null
+    Assign,    // target (Variable or Member), value
+    Call,      // value: the call expression
+    Print,     // value, may be null
+    If,        // branches
+    For,       // slot, value = start, limit, step (may be null), body
+    While,     // value = condition, body
+    ExitFor,
+    ExitWhile,
+  } kind;
+  int line = 0;
+  int slot = -1;
+  TypeSpec type;
+  ExprPtr target, value, limit, step;
+  std::vector<Branch> branches;
+  Block body;
+  std::vector<int> own;  // variables the statement itself declares (a Dim's, a For's counter)
+};
+
+struct Program {
+  Block body;
+  std::vector<std::string> names;     // per slot, for messages
+  std::vector<TypeSpec> types;        // per slot
+};
+
+}  // namespace xolmhost::script

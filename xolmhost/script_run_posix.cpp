@@ -1,0 +1,15 @@
+// Where the running executable lives, for the default plug-in folder beside it.
+#include <filesystem>
+#include <system_error>
+
+#include "xolmhost/script_run.h"
+
+namespace xolmhost {
+
+std::string ExecutableDirectory() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace xolmhost
