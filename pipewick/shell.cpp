@@ -1,6 +1,7 @@
 #include "pipewick/shell.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "host/references.h"

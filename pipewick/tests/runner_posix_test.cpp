@@ -3,6 +3,7 @@
 #include "pipewick/runner_posix.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +154,21 @@ TEST(PipewickRunShellCommand, TwoRunsAtTheSameTimeKeepTheirOutputsApart) {
   EXPECT_EQ(secondStatus, RunStatus::kFinished);
   EXPECT_EQ(first, "AA");
   EXPECT_EQ(second, "BB");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+// A host that ignores SIGCHLD has its children reaped by the kernel; runs still end right.
+TEST(PipewickRunShellCommand, WorksInAHostThatIgnoresChildSignals) {
+  ScratchDirectory dir;
+  ScopedTmpDir tmpdir(dir.path());
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+  std::string output;
+  EXPECT_EQ(pipewick::RunShellCommand("echo reaped elsewhere", 5000, output), RunStatus::kFinished);
+  EXPECT_EQ(output, "reaped elsewhere\n");
+  EXPECT_EQ(pipewick::RunShellCommand("sleep 5", 50, output), RunStatus::kTimedOut);
+  sigaction(SIGCHLD, &previous, nullptr);
   EXPECT_TRUE(dir.entries().empty());
 }
 
