@@ -161,6 +161,7 @@ enum {
   ioErr = -36,
   fnOpnErr = -38,
   eofErr = -39,
+  tmfoErr = -42,                  /* too many files open */
   fnfErr = -43,
   wPrErr = -44,
   fLckdErr = -45,
@@ -274,8 +275,15 @@ typedef struct QTDispatchTable {
   OSErr (QTL_CALL *MemError)(void);
 
   /* Files. File reference numbers are positive; 0 means none. The creator code is accepted and
-   * has no meaning on this platform. */
+   * has no meaning on this platform. A movie's samples live in the file it was made in or read
+   * from; it saves only into that file (invalidDataRef otherwise). A file opened with fsRdPerm
+   * becomes writable when a movie is saved into it or samples are added (wrPermErr when the
+   * system refuses). NewMovieFromFile and AddMovieResource report resId -1: the movie atom is in
+   * the file's data, and UpdateMovieResource ignores the id it is given. */
+  /* The directory must exist (dirNFErr); the file need not. Relative paths become absolute. */
   OSErr (QTL_CALL *NativePathNameToFSSpec)(const char* path, FSSpec* spec, int32_t flags);
+  /* createMovieFileDeleteCurFile replaces an existing file (dupFNErr without it); the movie is
+   * empty, time scale 600; newMovieActive makes it active. */
   OSErr (QTL_CALL *CreateMovieFile)(const FSSpec* spec, OSType creator, ScriptCode scriptTag,
                                     int32_t createMovieFileFlags, int16_t* resRefNum,
                                     Movie* newMovie);
@@ -290,10 +298,11 @@ typedef struct QTDispatchTable {
   OSErr (QTL_CALL *CloseMovieFile)(int16_t resRefNum);
   OSErr (QTL_CALL *DeleteMovieFile)(const FSSpec* spec);
 
-  /* Movies. A movie owns its tracks, media, user data and time base. */
-  Movie (QTL_CALL *NewMovie)(int32_t flags);
+  /* Movies. A movie owns its tracks, media, user data and time base. Its duration is its longest
+   * track's, each track's the sum of its edits (its whole media when it has no edit list). */
   void (QTL_CALL *DisposeMovie)(Movie theMovie);
   TimeScale (QTL_CALL *GetMovieTimeScale)(Movie theMovie);
+  /* Converts the movie's edit durations, poster, preview and selection times to the new scale. */
   void (QTL_CALL *SetMovieTimeScale)(Movie theMovie, TimeScale timeScale);
   TimeValue (QTL_CALL *GetMovieDuration)(Movie theMovie);
   TimeBase (QTL_CALL *GetMovieTimeBase)(Movie theMovie);
@@ -333,7 +342,10 @@ typedef struct QTDispatchTable {
   int32_t (QTL_CALL *GetTrackDataSize)(Track theTrack, TimeValue startTime, TimeValue duration);
   UserData (QTL_CALL *GetTrackUserData)(Track theTrack);
   /* Writes *interestingTime (and *interestingDuration when asked) only when there is a next
-   * interesting time; when there is none both are left untouched and no error is set. */
+   * interesting time; when there is none both are left untouched and no error is set. Times are
+   * mapped through the edit list: a sample's time is the first track time at which it shows, and
+   * the start of each edit that shows media counts as a sample time. Searches go forward; a
+   * negative rate is paramErr. Each call costs O(log n) in samples and edits. */
   void (QTL_CALL *GetTrackNextInterestingTime)(Track theTrack, int16_t interestingTimeFlags,
                                                TimeValue time, Fixed rate,
                                                TimeValue* interestingTime,
@@ -347,7 +359,8 @@ typedef struct QTDispatchTable {
                                             TimeValue dstDuration);
   OSErr (QTL_CALL *DeleteTrackSegment)(Track theTrack, TimeValue startTime, TimeValue duration);
 
-  /* Media. */
+  /* Media. dataRef must be null: the media data goes into the movie's own file. A time scale of 0
+   * takes the movie's. One media per track. */
   Media (QTL_CALL *NewTrackMedia)(Track theTrack, OSType mediaType, TimeScale timeScale,
                                   Handle dataRef, OSType dataRefType);
   void (QTL_CALL *DisposeTrackMedia)(Media theMedia);
@@ -358,10 +371,13 @@ typedef struct QTDispatchTable {
   /* Any out-argument may be null. */
   void (QTL_CALL *GetMediaHandlerDescription)(Media theMedia, OSType* mediaType,
                                               StringPtr creatorName, OSType* creatorManufacturer);
+  /* AddMediaSample needs BeginMediaEdits first (invalidEditState); the bytes go into the movie
+   * file's media data at once. */
   OSErr (QTL_CALL *BeginMediaEdits)(Media theMedia);
   OSErr (QTL_CALL *EndMediaEdits)(Media theMedia);
   /* Copies `size` bytes from dataIn at inOffset into the movie's data; numberOfSamples samples of
-   * equal size size/numberOfSamples, each durationPerSample long. */
+   * equal size size/numberOfSamples, each durationPerSample long. sampleDescriptionH may be null
+   * after the first sample (the previous sample's description is used). */
   OSErr (QTL_CALL *AddMediaSample)(Media theMedia, Handle dataIn, int32_t inOffset,
                                    uint32_t size, TimeValue durationPerSample,
                                    SampleDescriptionHandle sampleDescriptionH,
@@ -372,7 +388,8 @@ typedef struct QTDispatchTable {
   /* Resizes descH to the description at index (1-based) and fills it. */
   void (QTL_CALL *GetMediaSampleDescription)(Media theMedia, int32_t index,
                                              SampleDescriptionHandle descH);
-  /* Reads the sample(s) covering `time` into dataOut (resized); out-arguments may be null. */
+  /* Reads the one sample covering `time` into dataOut (resized; may be null); out-arguments may
+   * be null. *numberOfSamples is always 1. */
   OSErr (QTL_CALL *GetMediaSample)(Media theMedia, Handle dataOut, int32_t maxSizeToGrow,
                                    int32_t* size, TimeValue time, TimeValue* sampleTime,
                                    TimeValue* durationPerSample,
@@ -391,7 +408,9 @@ typedef struct QTDispatchTable {
   int32_t (QTL_CALL *GetMediaDataSize)(Media theMedia, TimeValue startTime, TimeValue duration);
 
   /* User data. Indexes count the items of one type from 1. Text items (types that begin with
-   * 0xA9) hold one text per region code. */
+   * 0xA9) hold one text per region code. GetUserData of a text item gives its entries in the
+   * file's form ({u16 length, u16 region, text}...); AddUserData of a text type takes bytes of
+   * that form, and other bytes become the item's text for region 0. */
   UserData (QTL_CALL *NewUserData)(void);
   OSErr (QTL_CALL *DisposeUserData)(UserData theUserData);  /* only lists made by NewUserData */
   int16_t (QTL_CALL *CountUserDataType)(UserData theUserData, OSType udType);
@@ -407,14 +426,16 @@ typedef struct QTDispatchTable {
   OSErr (QTL_CALL *RemoveUserDataText)(UserData theUserData, OSType udType, int32_t index,
                                        int16_t itlRegionTag);
 
-  /* Time bases. A movie's time base belongs to the movie. */
+  /* Time bases. A movie's time base belongs to the movie. There is no clock: a time base's time
+   * moves only when it is set; its rate is recorded. */
   TimeValue (QTL_CALL *GetTimeBaseTime)(TimeBase tb, TimeScale s, TimeRecord* tr);
   void (QTL_CALL *SetTimeBaseTime)(TimeBase tb, const TimeRecord* tr);
   void (QTL_CALL *SetTimeBaseValue)(TimeBase tb, TimeValue t, TimeScale s);
   Fixed (QTL_CALL *GetTimeBaseRate)(TimeBase tb);
   void (QTL_CALL *SetTimeBaseRate)(TimeBase tb, Fixed r);
 
-  /* Movie controllers (the host's movie player). A controller does not own its movie. */
+  /* Movie controllers (the host's movie player). A controller does not own its movie, except one
+   * made by OpenMovieController. mcActionGoToTime keeps the time within [0, duration]. */
   MovieController (QTL_CALL *NewMovieController)(Movie theMovie, const Rect* movieRect,
                                                  int32_t someFlags);
   void (QTL_CALL *DisposeMovieController)(MovieController mc);
@@ -423,6 +444,9 @@ typedef struct QTDispatchTable {
   ComponentResult (QTL_CALL *MCDoAction)(MovieController mc, int16_t action, void* params);
   ComponentResult (QTL_CALL *MCSetMovie)(MovieController mc, Movie theMovie,
                                          void* movieWindow, int32_t where);
+  /* For the host: opens the movie in the file at `path` (read, saved nowhere) and makes a
+   * controller that owns it; DisposeMovieController disposes of the movie and closes the file. */
+  OSErr (QTL_CALL *OpenMovieController)(const char* path, MovieController* mc);
 
   /* Appended by later versions: pictures, offscreen worlds, image compression, exporters, atom
    * containers, effects, sound. */

@@ -1,0 +1,140 @@
+// The routine table and the library's three exported entry points.
+#include "qtlayer/dispatch.h"
+
+#include "qtlayer/errors.h"
+#include "qtlayer/handles.h"
+#include "qtlayer/media.h"
+#include "qtlayer/movie_controllers.h"
+#include "qtlayer/movie_files.h"
+#include "qtlayer/movies.h"
+#include "qtlayer/startup.h"
+#include "qtlayer/time_bases.h"
+#include "qtlayer/tracks.h"
+#include "qtlayer/user_data.h"
+
+namespace {
+
+constexpr QTDispatchTable kTable = {
+    .version = QTL_DISPATCH_VERSION,
+    .size = sizeof(QTDispatchTable),
+    .EnterMovies = qtl::EnterMovies,
+    .ExitMovies = qtl::ExitMovies,
+    .Gestalt = qtl::Gestalt,
+    .GetMoviesError = qtl::GetMoviesError,
+    .NewHandle = qtl::NewHandle,
+    .NewHandleClear = qtl::NewHandleClear,
+    .DisposeHandle = qtl::DisposeHandle,
+    .GetHandleSize = qtl::GetHandleSize,
+    .SetHandleSize = qtl::SetHandleSize,
+    .HLock = qtl::HLock,
+    .HUnlock = qtl::HUnlock,
+    .HGetState = qtl::HGetState,
+    .HSetState = qtl::HSetState,
+    .BlockMove = qtl::BlockMove,
+    .BlockMoveData = qtl::BlockMoveData,
+    .PtrToHand = qtl::PtrToHand,
+    .PtrAndHand = qtl::PtrAndHand,
+    .MemError = qtl::MemError,
+    .NativePathNameToFSSpec = qtl::NativePathNameToFSSpec,
+    .CreateMovieFile = qtl::CreateMovieFile,
+    .OpenMovieFile = qtl::OpenMovieFile,
+    .NewMovieFromFile = qtl::NewMovieFromFile,
+    .AddMovieResource = qtl::AddMovieResource,
+    .UpdateMovieResource = qtl::UpdateMovieResource,
+    .CloseMovieFile = qtl::CloseMovieFile,
+    .DeleteMovieFile = qtl::DeleteMovieFile,
+    .DisposeMovie = qtl::DisposeMovie,
+    .GetMovieTimeScale = qtl::GetMovieTimeScale,
+    .SetMovieTimeScale = qtl::SetMovieTimeScale,
+    .GetMovieDuration = qtl::GetMovieDuration,
+    .GetMovieTimeBase = qtl::GetMovieTimeBase,
+    .GetMovieTime = qtl::GetMovieTime,
+    .SetMovieTime = qtl::SetMovieTime,
+    .SetMovieTimeValue = qtl::SetMovieTimeValue,
+    .GetMovieTrackCount = qtl::GetMovieTrackCount,
+    .GetMovieIndTrack = qtl::GetMovieIndTrack,
+    .GetMovieTrack = qtl::GetMovieTrack,
+    .GetMovieDataSize = qtl::GetMovieDataSize,
+    .GetMovieUserData = qtl::GetMovieUserData,
+    .GetMoviePosterTime = qtl::GetMoviePosterTime,
+    .SetMoviePosterTime = qtl::SetMoviePosterTime,
+    .GetMoviePreferredRate = qtl::GetMoviePreferredRate,
+    .SetMoviePreferredRate = qtl::SetMoviePreferredRate,
+    .GetMovieNextInterestingTime = qtl::GetMovieNextInterestingTime,
+    .NewMovieTrack = qtl::NewMovieTrack,
+    .DisposeMovieTrack = qtl::DisposeMovieTrack,
+    .GetTrackMovie = qtl::GetTrackMovie,
+    .GetTrackMedia = qtl::GetTrackMedia,
+    .GetTrackID = qtl::GetTrackID,
+    .GetTrackEnabled = qtl::GetTrackEnabled,
+    .SetTrackEnabled = qtl::SetTrackEnabled,
+    .GetTrackDimensions = qtl::GetTrackDimensions,
+    .SetTrackDimensions = qtl::SetTrackDimensions,
+    .GetTrackVolume = qtl::GetTrackVolume,
+    .SetTrackVolume = qtl::SetTrackVolume,
+    .GetTrackDuration = qtl::GetTrackDuration,
+    .GetTrackOffset = qtl::GetTrackOffset,
+    .SetTrackOffset = qtl::SetTrackOffset,
+    .GetTrackDataSize = qtl::GetTrackDataSize,
+    .GetTrackUserData = qtl::GetTrackUserData,
+    .GetTrackNextInterestingTime = qtl::GetTrackNextInterestingTime,
+    .TrackTimeToMediaTime = qtl::TrackTimeToMediaTime,
+    .InsertMediaIntoTrack = qtl::InsertMediaIntoTrack,
+    .InsertEmptyTrackSegment = qtl::InsertEmptyTrackSegment,
+    .DeleteTrackSegment = qtl::DeleteTrackSegment,
+    .NewTrackMedia = qtl::NewTrackMedia,
+    .DisposeTrackMedia = qtl::DisposeTrackMedia,
+    .GetMediaTrack = qtl::GetMediaTrack,
+    .GetMediaTimeScale = qtl::GetMediaTimeScale,
+    .SetMediaTimeScale = qtl::SetMediaTimeScale,
+    .GetMediaDuration = qtl::GetMediaDuration,
+    .GetMediaHandlerDescription = qtl::GetMediaHandlerDescription,
+    .BeginMediaEdits = qtl::BeginMediaEdits,
+    .EndMediaEdits = qtl::EndMediaEdits,
+    .AddMediaSample = qtl::AddMediaSample,
+    .GetMediaSampleCount = qtl::GetMediaSampleCount,
+    .GetMediaSampleDescriptionCount = qtl::GetMediaSampleDescriptionCount,
+    .GetMediaSampleDescription = qtl::GetMediaSampleDescription,
+    .GetMediaSample = qtl::GetMediaSample,
+    .GetMediaNextInterestingTime = qtl::GetMediaNextInterestingTime,
+    .MediaTimeToSampleNum = qtl::MediaTimeToSampleNum,
+    .SampleNumToMediaTime = qtl::SampleNumToMediaTime,
+    .GetMediaDataSize = qtl::GetMediaDataSize,
+    .NewUserData = qtl::NewUserData,
+    .DisposeUserData = qtl::DisposeUserData,
+    .CountUserDataType = qtl::CountUserDataType,
+    .GetNextUserDataType = qtl::GetNextUserDataType,
+    .GetUserData = qtl::GetUserData,
+    .AddUserData = qtl::AddUserData,
+    .RemoveUserData = qtl::RemoveUserData,
+    .GetUserDataText = qtl::GetUserDataText,
+    .AddUserDataText = qtl::AddUserDataText,
+    .RemoveUserDataText = qtl::RemoveUserDataText,
+    .GetTimeBaseTime = qtl::GetTimeBaseTime,
+    .SetTimeBaseTime = qtl::SetTimeBaseTime,
+    .SetTimeBaseValue = qtl::SetTimeBaseValue,
+    .GetTimeBaseRate = qtl::GetTimeBaseRate,
+    .SetTimeBaseRate = qtl::SetTimeBaseRate,
+    .NewMovieController = qtl::NewMovieController,
+    .DisposeMovieController = qtl::DisposeMovieController,
+    .MCGetIndMovie = qtl::MCGetIndMovie,
+    .MCGetCurrentTime = qtl::MCGetCurrentTime,
+    .MCDoAction = qtl::MCDoAction,
+    .MCSetMovie = qtl::MCSetMovie,
+    .OpenMovieController = qtl::OpenMovieController,
+};
+
+}  // namespace
+
+#define QTL_EXPORT extern "C" __attribute__((visibility("default")))
+
+QTL_EXPORT const QTDispatchTable* QTL_CALL theQuickTimeDispatcher() noexcept { return &kTable; }
+
+// Component calls exist so that callers can bind them; no component selector is implemented.
+QTL_EXPORT ComponentResult QTL_CALL _CallComponentFunctionWithStorage(Handle, void*, void*) noexcept {
+  return badComponentSelector;
+}
+
+QTL_EXPORT ComponentResult QTL_CALL _CallComponent(ComponentInstance, void*) noexcept {
+  return badComponentSelector;
+}

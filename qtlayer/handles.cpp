@@ -1,0 +1,192 @@
+#include "qtlayer/handles.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "qtlayer/errors.h"
+
+namespace qtl {
+namespace {
+
+// The master pointer comes first, so a Handle is the address of the block record.
+struct HandleBlock {
+  Ptr data;
+  Size size;
+  Size capacity;
+  SignedByte state;
+};
+static_assert(offsetof(HandleBlock, data) == 0);
+
+std::unordered_set<const HandleBlock*>& LiveBlocks() {
+  static std::unordered_set<const HandleBlock*> blocks;
+  return blocks;
+}
+
+HandleBlock* BlockOf(Handle h) noexcept {
+  if (h == nullptr) {
+    SetMemError(nilHandleErr);
+    return nullptr;
+  }
+  auto* block = reinterpret_cast<HandleBlock*>(h);
+  if (LiveBlocks().count(block) == 0) {
+    SetMemError(memWZErr);
+    return nullptr;
+  }
+  SetMemError(noErr);
+  return block;
+}
+
+Handle MakeHandle(Size byteCount, bool clear) noexcept {
+  if (byteCount < 0 || byteCount > kMaxHandleSize) {
+    SetMemError(memFullErr);
+    return nullptr;
+  }
+  // Never a null address, so *h is usable even for an empty block.
+  const Size capacity = byteCount > 0 ? byteCount : 1;
+  void* data = clear ? std::calloc(static_cast<std::size_t>(capacity), 1)
+                     : std::malloc(static_cast<std::size_t>(capacity));
+  auto* block = data != nullptr ? new (std::nothrow) HandleBlock{static_cast<Ptr>(data), byteCount,
+                                                                 capacity, 0}
+                                : nullptr;
+  if (block != nullptr) {
+    try {
+      LiveBlocks().insert(block);
+    } catch (...) {
+      delete block;
+      block = nullptr;
+    }
+  }
+  if (block == nullptr) {
+    std::free(data);
+    SetMemError(memFullErr);
+    return nullptr;
+  }
+  SetMemError(noErr);
+  return reinterpret_cast<Handle>(block);
+}
+
+// Grows or shrinks the block; a locked block must stay where it is, so it only grows within
+// its capacity.
+bool Resize(HandleBlock& block, Size newSize) noexcept {
+  if (newSize < 0 || newSize > kMaxHandleSize) {
+    SetMemError(newSize < 0 ? paramErr : memFullErr);
+    return false;
+  }
+  if (newSize > block.capacity) {
+    if ((block.state & kHandleIsLockedBit) != 0) {
+      SetMemError(memFullErr);
+      return false;
+    }
+    // Grow geometrically so that repeated appends stay linear.
+    const int64_t wanted = std::max<int64_t>(newSize, int64_t{block.capacity} * 3 / 2);
+    const Size capacity = static_cast<Size>(std::min<int64_t>(wanted, kMaxHandleSize));
+    void* moved = std::realloc(block.data, static_cast<std::size_t>(capacity));
+    if (moved == nullptr) {
+      SetMemError(memFullErr);
+      return false;
+    }
+    block.data = static_cast<Ptr>(moved);
+    block.capacity = capacity;
+  }
+  block.size = newSize;
+  SetMemError(noErr);
+  return true;
+}
+
+}  // namespace
+
+Handle NewHandle(Size byteCount) noexcept { return MakeHandle(byteCount, false); }
+Handle NewHandleClear(Size byteCount) noexcept { return MakeHandle(byteCount, true); }
+
+void DisposeHandle(Handle h) noexcept {
+  HandleBlock* block = BlockOf(h);
+  if (block == nullptr) return;
+  LiveBlocks().erase(block);
+  std::free(block->data);
+  delete block;
+}
+
+Size GetHandleSize(Handle h) noexcept {
+  const HandleBlock* block = BlockOf(h);
+  return block != nullptr ? block->size : 0;
+}
+
+void SetHandleSize(Handle h, Size newSize) noexcept {
+  if (HandleBlock* block = BlockOf(h)) Resize(*block, newSize);
+}
+
+void HLock(Handle h) noexcept {
+  if (HandleBlock* block = BlockOf(h)) block->state |= kHandleIsLockedBit;
+}
+
+void HUnlock(Handle h) noexcept {
+  if (HandleBlock* block = BlockOf(h)) block->state &= ~kHandleIsLockedBit;
+}
+
+SignedByte HGetState(Handle h) noexcept {
+  const HandleBlock* block = BlockOf(h);
+  return block != nullptr ? block->state : 0;
+}
+
+void HSetState(Handle h, SignedByte flags) noexcept {
+  if (HandleBlock* block = BlockOf(h)) block->state = flags;
+}
+
+void BlockMove(const void* src, void* dst, Size byteCount) noexcept {
+  if (byteCount > 0 && src != nullptr && dst != nullptr)
+    std::memmove(dst, src, static_cast<std::size_t>(byteCount));
+  SetMemError(noErr);
+}
+
+void BlockMoveData(const void* src, void* dst, Size byteCount) noexcept {
+  BlockMove(src, dst, byteCount);
+}
+
+OSErr PtrToHand(const void* src, Handle* dstHandle, int32_t size) noexcept {
+  if (dstHandle == nullptr || size < 0 || (src == nullptr && size > 0)) {
+    SetMemError(paramErr);
+    return paramErr;
+  }
+  Handle h = NewHandle(size);
+  if (h == nullptr) return MemError();
+  if (size > 0) std::memcpy(*h, src, static_cast<std::size_t>(size));
+  *dstHandle = h;
+  return noErr;
+}
+
+OSErr PtrAndHand(const void* src, Handle h, int32_t size) noexcept {
+  HandleBlock* block = BlockOf(h);
+  if (block == nullptr) return MemError();
+  if (size < 0 || (src == nullptr && size > 0)) {
+    SetMemError(paramErr);
+    return paramErr;
+  }
+  const Size oldSize = block->size;
+  if (int64_t{oldSize} + size > kMaxHandleSize) {
+    SetMemError(memFullErr);
+    return memFullErr;
+  }
+  // src may point into the block itself, which may move: remember where it was.
+  const bool inside = src >= block->data && src < block->data + oldSize;
+  const std::ptrdiff_t insideOffset = inside ? static_cast<const char*>(src) - block->data : 0;
+  if (!Resize(*block, oldSize + size)) return MemError();
+  const void* from = inside ? block->data + insideOffset : src;
+  if (size > 0) std::memmove(block->data + oldSize, from, static_cast<std::size_t>(size));
+  return noErr;
+}
+
+bool IsLiveHandle(Handle h) noexcept {
+  return h != nullptr && LiveBlocks().count(reinterpret_cast<HandleBlock*>(h)) != 0;
+}
+
+bool AssignHandle(Handle h, const void* data, std::size_t size) noexcept {
+  HandleBlock* block = BlockOf(h);
+  if (block == nullptr || size > static_cast<std::size_t>(kMaxHandleSize)) return false;
+  if (!Resize(*block, static_cast<Size>(size))) return false;
+  if (size > 0) std::memmove(block->data, data, size);
+  return true;
+}
+
+}  // namespace qtl

@@ -1,0 +1,291 @@
+#include "qtlayer/sample_index.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#include "qtlayer/dispatch.h"
+
+namespace qtl {
+namespace {
+
+constexpr uint64_t kWordLimit = uint64_t{1} << 32;
+// Track times are kept well inside int64 so that sums of hostile edit lengths cannot overflow.
+constexpr int64_t kTimeLimit = std::numeric_limits<int64_t>::max() / 4;
+
+int64_t Saturated(long double value) {
+  if (value >= static_cast<long double>(kTimeLimit)) return kTimeLimit;
+  return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+// a * num / den for a > 0, rounded down or up.
+static int64_t Scale(int64_t a, uint64_t num, uint64_t den, bool roundUp) {
+  if (a <= 0 || num == 0 || den == 0) return 0;
+  const auto value = static_cast<uint64_t>(a);
+  if (num < kWordLimit && den < kWordLimit) {
+    // Split so that no product exceeds 64 bits: a = whole * den + rest.
+    const uint64_t whole = value / den;
+    const uint64_t rest = value % den;
+    if (whole > static_cast<uint64_t>(kTimeLimit) / num) return kTimeLimit;
+    const uint64_t part = rest * num;
+    const uint64_t up = roundUp && part % den != 0 ? 1 : 0;
+    return static_cast<int64_t>(std::min<uint64_t>(whole * num + part / den + up, kTimeLimit));
+  }
+  const long double exact = static_cast<long double>(value) * num / den;
+  const int64_t down = Saturated(exact);
+  return roundUp && static_cast<long double>(down) < exact ? down + 1 : down;
+}
+
+int64_t ScaleFloor(int64_t a, uint64_t num, uint64_t den) { return Scale(a, num, den, false); }
+int64_t ScaleCeil(int64_t a, uint64_t num, uint64_t den) { return Scale(a, num, den, true); }
+
+int64_t ConvertDuration(int64_t value, uint32_t fromScale, uint32_t toScale) {
+  if (fromScale == 0 || value <= 0) return 0;
+  // value * to / from, to nearest: floor((2 * value * to + from) / (2 * from)).
+  const int64_t doubled = ScaleFloor(value, uint64_t{toScale} * 2, fromScale);
+  return (doubled + 1) / 2;
+}
+
+// ---- SampleTimes ------------------------------------------------------------------------------
+
+void SampleTimes::Refresh(const Media& media) {
+  const size_t indexed = starts_.size() - 1;
+  if (media.samples.size() < indexed) {
+    starts_.assign(1, 0);
+    bytes_.assign(1, 0);
+    syncs_.clear();
+    isSync_.clear();
+  }
+  const size_t count = media.samples.size();
+  if (count == starts_.size() - 1) return;
+  starts_.reserve(count + 1);
+  bytes_.reserve(count + 1);
+  isSync_.reserve(count);
+  for (size_t i = starts_.size() - 1; i < count; ++i) {
+    const Sample& sample = media.samples[i];
+    starts_.push_back(std::min(starts_.back() + int64_t{sample.duration}, kTimeLimit));
+    bytes_.push_back(bytes_.back() + int64_t{sample.size});
+    isSync_.push_back(sample.sync ? 1 : 0);
+    if (sample.sync) syncs_.push_back(static_cast<int64_t>(i));
+  }
+}
+
+int64_t SampleTimes::SampleAt(int64_t t) const {
+  if (t < 0 || t >= TotalDuration()) return -1;
+  const auto it = std::upper_bound(starts_.begin(), starts_.end(), t);
+  return (it - starts_.begin()) - 1;
+}
+
+int64_t SampleTimes::FirstSampleStartingAfter(int64_t t, bool orAt) const {
+  const auto end = starts_.end() - 1;  // the last entry is the end, not a sample
+  const auto it = orAt ? std::lower_bound(starts_.begin(), end, t)
+                       : std::upper_bound(starts_.begin(), end, t);
+  return it == end ? -1 : it - starts_.begin();
+}
+
+int64_t SampleTimes::FirstSyncStartingAfter(int64_t t, bool orAt) const {
+  const auto it = std::partition_point(syncs_.begin(), syncs_.end(), [&](int64_t sample) {
+    const int64_t start = starts_[static_cast<size_t>(sample)];
+    return orAt ? start < t : start <= t;
+  });
+  return it == syncs_.end() ? -1 : *it;
+}
+
+bool SampleTimes::IsSync(int64_t sample) const {
+  return sample >= 0 && sample < SampleCount() && isSync_[static_cast<size_t>(sample)] != 0;
+}
+
+int64_t SampleTimes::BytesBetween(int64_t from, int64_t to) const {
+  from = std::max<int64_t>(from, 0);
+  to = std::min(to, TotalDuration());
+  if (from >= to) return 0;
+  const auto first = std::upper_bound(starts_.begin(), starts_.end() - 1, from) - 1;
+  const auto last = std::lower_bound(starts_.begin(), starts_.end() - 1, to);
+  return bytes_[static_cast<size_t>(last - starts_.begin())] -
+         bytes_[static_cast<size_t>(first - starts_.begin())];
+}
+
+// ---- TrackTimeline ----------------------------------------------------------------------------
+
+void TrackTimeline::Refresh(const Track& track, const SampleTimes& times, uint32_t movieScale,
+                            uint64_t editRevision) {
+  const Key key{editRevision, movieScale, track.media.timeScale,
+                track.edits.empty() ? times.TotalDuration() : -1};
+  if (valid_ && key == key_) return;
+  key_ = key;
+  valid_ = true;
+  movieScale_ = movieScale;
+  mediaScale_ = track.media.timeScale;
+  segments_.clear();
+  segmentStarts_.clear();
+  int64_t start = 0;
+  if (track.edits.empty()) {
+    // Without an edit list the whole media plays once from time 0.
+    if (times.TotalDuration() > 0 && mediaScale_ != 0) {
+      const int64_t length = ScaleCeil(times.TotalDuration(), movieScale_, mediaScale_);
+      segments_.push_back({0, length, 0, 0x10000});
+      start = length;
+    }
+  } else {
+    segments_.reserve(track.edits.size());
+    for (const Edit& edit : track.edits) {
+      const int64_t length = std::clamp<int64_t>(edit.trackDuration, 0, kTimeLimit);
+      segments_.push_back({start, length, edit.mediaTime < 0 ? -1 : edit.mediaTime, edit.mediaRate});
+      start = std::min(start + length, kTimeLimit);
+    }
+  }
+  segmentStarts_.reserve(segments_.size());
+  for (const TrackSegment& segment : segments_) segmentStarts_.push_back(segment.trackStart);
+  duration_ = start;
+}
+
+TrackTimeline::Ratio TrackTimeline::RatioOf(const TrackSegment& segment) const {
+  Ratio ratio{uint64_t{mediaScale_}, uint64_t{movieScale_}};
+  if (segment.rate != 0x10000) {
+    ratio.num *= static_cast<uint64_t>(segment.rate);
+    ratio.den *= 0x10000;
+  }
+  const uint64_t common = std::gcd(ratio.num, ratio.den);
+  if (common > 1) {
+    ratio.num /= common;
+    ratio.den /= common;
+  }
+  return ratio;
+}
+
+int64_t TrackTimeline::MediaOffset(const TrackSegment& segment, int64_t trackOffset) const {
+  const Ratio ratio = RatioOf(segment);
+  return ScaleFloor(trackOffset, ratio.num, ratio.den);
+}
+
+int64_t TrackTimeline::TrackOffset(const TrackSegment& segment, int64_t mediaOffset) const {
+  // The first track time at which the media has reached mediaOffset.
+  const Ratio ratio = RatioOf(segment);
+  return ScaleCeil(mediaOffset, ratio.den, ratio.num);
+}
+
+// A segment that plays: it shows media, at a positive rate, for some time, in usable scales.
+static bool Plays(const TrackSegment& segment, uint32_t movieScale, uint32_t mediaScale) {
+  return segment.mediaTime >= 0 && segment.duration > 0 && segment.rate > 0 && movieScale != 0 &&
+         mediaScale != 0;
+}
+
+int64_t TrackTimeline::MediaTimeAt(int64_t t) const {
+  const auto it = std::upper_bound(segmentStarts_.begin(), segmentStarts_.end(), t);
+  if (it == segmentStarts_.begin()) return -1;
+  const TrackSegment& segment = segments_[static_cast<size_t>(it - segmentStarts_.begin() - 1)];
+  if (!Plays(segment, movieScale_, mediaScale_) || t >= segment.trackStart + segment.duration)
+    return -1;
+  return segment.mediaTime + MediaOffset(segment, t - segment.trackStart);
+}
+
+bool TrackTimeline::StartsWithCandidate(const SampleTimes& times, const TrackSegment& segment,
+                                        bool syncOnly) const {
+  const int64_t sample = times.SampleAt(segment.mediaTime);
+  return sample >= 0 && (!syncOnly || times.IsSync(sample));
+}
+
+bool TrackTimeline::Answer(const SampleTimes& times, const TrackSegment& segment,
+                           int64_t trackTime, int64_t sample, InterestingTime& answer) const {
+  const int64_t segmentEnd = segment.trackStart + segment.duration;
+  if (trackTime >= segmentEnd) return false;
+  const int64_t sampleEnd = times.StartOf(sample + 1);
+  const int64_t shownUntil =
+      sampleEnd <= segment.mediaTime
+          ? trackTime
+          : segment.trackStart + TrackOffset(segment, sampleEnd - segment.mediaTime);
+  answer.time = trackTime;
+  answer.duration = std::max<int64_t>(std::min(shownUntil, segmentEnd) - trackTime, 0);
+  return true;
+}
+
+bool TrackTimeline::NextInterestingTime(const SampleTimes& times, int flags, int64_t t,
+                                        InterestingTime& answer) const {
+  const bool edgeOK = (flags & nextTimeEdgeOK) != 0;
+  const bool syncOnly = (flags & nextTimeSyncSample) != 0;
+  const bool samples = (flags & (nextTimeMediaSample | nextTimeStep | nextTimeSyncSample)) != 0;
+  const bool edits = (flags & (nextTimeTrackEdit | nextTimeMediaEdit)) != 0;
+  bool found = false;
+
+  if (edits) {
+    const auto it = edgeOK ? std::lower_bound(segmentStarts_.begin(), segmentStarts_.end(), t)
+                           : std::upper_bound(segmentStarts_.begin(), segmentStarts_.end(), t);
+    if (it != segmentStarts_.end()) {
+      const TrackSegment& segment = segments_[static_cast<size_t>(it - segmentStarts_.begin())];
+      answer = {segment.trackStart, segment.duration};
+      found = true;
+    }
+  }
+  if (!samples) return found;
+
+  InterestingTime sampleAnswer;
+  bool sampleFound = false;
+  const auto it = std::upper_bound(segmentStarts_.begin(), segmentStarts_.end(), t);
+  size_t next = static_cast<size_t>(it - segmentStarts_.begin());
+  if (next > 0) {
+    // t lies in segment next-1 (or after its end).
+    const TrackSegment& segment = segments_[next - 1];
+    if (Plays(segment, movieScale_, mediaScale_) && t < segment.trackStart + segment.duration) {
+      if (edgeOK && t == segment.trackStart && StartsWithCandidate(times, segment, syncOnly)) {
+        sampleFound = Answer(times, segment, t, times.SampleAt(segment.mediaTime), sampleAnswer);
+      } else {
+        const int64_t m = segment.mediaTime + MediaOffset(segment, t - segment.trackStart);
+        auto firstAfter = [&](bool orAt) {
+          return syncOnly ? times.FirstSyncStartingAfter(m, orAt)
+                          : times.FirstSampleStartingAfter(m, orAt);
+        };
+        auto trackTimeOf = [&](int64_t sample) {
+          return segment.trackStart + TrackOffset(segment, times.StartOf(sample) - segment.mediaTime);
+        };
+        int64_t sample = firstAfter(edgeOK);
+        // A sample that begins at m but was already showing before t is not "at t".
+        if (sample >= 0 && trackTimeOf(sample) < t) sample = firstAfter(false);
+        if (sample >= 0) sampleFound = Answer(times, segment, trackTimeOf(sample), sample, sampleAnswer);
+      }
+    }
+  }
+  // Later segments: the first one that shows a candidate at its start or further in.
+  for (; !sampleFound && next < segments_.size(); ++next) {
+    const TrackSegment& segment = segments_[next];
+    if (!Plays(segment, movieScale_, mediaScale_)) continue;
+    if (StartsWithCandidate(times, segment, syncOnly)) {
+      sampleFound = Answer(times, segment, segment.trackStart, times.SampleAt(segment.mediaTime),
+                           sampleAnswer);
+    } else if (syncOnly) {
+      const int64_t sample = times.FirstSyncStartingAfter(segment.mediaTime, false);
+      if (sample >= 0) {
+        const int64_t at =
+            segment.trackStart + TrackOffset(segment, times.StartOf(sample) - segment.mediaTime);
+        sampleFound = Answer(times, segment, at, sample, sampleAnswer);
+      }
+    }
+  }
+  if (sampleFound && (!found || sampleAnswer.time < answer.time)) {
+    answer = sampleAnswer;
+    found = true;
+  }
+  return found;
+}
+
+int64_t TrackTimeline::DataSize(const SampleTimes& times, int64_t start, int64_t duration) const {
+  if (duration <= 0) return 0;
+  const int64_t end = std::min(start + duration, kTimeLimit);
+  auto it = std::upper_bound(segmentStarts_.begin(), segmentStarts_.end(), start);
+  size_t index = it == segmentStarts_.begin() ? 0 : static_cast<size_t>(it - segmentStarts_.begin() - 1);
+  int64_t total = 0;
+  for (; index < segments_.size() && segments_[index].trackStart < end; ++index) {
+    const TrackSegment& segment = segments_[index];
+    if (!Plays(segment, movieScale_, mediaScale_)) continue;
+    const int64_t from = std::max(start, segment.trackStart) - segment.trackStart;
+    const int64_t to = std::min(end, segment.trackStart + segment.duration) - segment.trackStart;
+    if (from >= to) continue;
+    const Ratio ratio = RatioOf(segment);
+    total += times.BytesBetween(segment.mediaTime + ScaleFloor(from, ratio.num, ratio.den),
+                                segment.mediaTime + ScaleCeil(to, ratio.num, ratio.den));
+  }
+  return total;
+}
+
+}  // namespace qtl

@@ -1,0 +1,112 @@
+// Lookup forms of a track's timing, so that every question about "which sample is showing at
+// this time" and "what is the next interesting time" costs O(log n) in the number of samples
+// and edits: prefix sums of sample durations and sizes, the sync samples in order, and the edit
+// list as absolute track segments.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qtlayer/movie_model.h"
+
+namespace qtl {
+
+// Per-media sample tables in prefix form. Extended incrementally as samples are appended.
+class SampleTimes {
+ public:
+  // Brings the tables up to date with media.samples (appends are incremental).
+  void Refresh(const Media& media);
+
+  int64_t SampleCount() const { return static_cast<int64_t>(starts_.size()) - 1; }
+  int64_t TotalDuration() const { return starts_.back(); }
+  int64_t StartOf(int64_t sample) const { return starts_[static_cast<size_t>(sample)]; }
+  // The sample covering media time t (0-based), or -1 when t lies outside the media.
+  int64_t SampleAt(int64_t t) const;
+  // The first sample starting after t (or at t when `orAt`), -1 if none.
+  int64_t FirstSampleStartingAfter(int64_t t, bool orAt) const;
+  // The first sync sample starting after t (or at t when `orAt`), -1 if none.
+  int64_t FirstSyncStartingAfter(int64_t t, bool orAt) const;
+  bool IsSync(int64_t sample) const;
+  // Bytes of the samples whose spans overlap [from, to) in media time.
+  int64_t BytesBetween(int64_t from, int64_t to) const;
+
+ private:
+  std::vector<int64_t> starts_{0};   // starts_[i] = media time where sample i begins; last = end
+  std::vector<int64_t> bytes_{0};    // bytes_[i] = total size of samples before i
+  std::vector<int64_t> syncs_;       // 0-based sync sample numbers, ascending
+  std::vector<uint8_t> isSync_;
+};
+
+// One piece of a track's timeline: `duration` movie units from `trackStart`, showing the media
+// from `mediaTime` at `rate` (16.16), or nothing when mediaTime is -1.
+struct TrackSegment {
+  int64_t trackStart = 0;
+  int64_t duration = 0;
+  int64_t mediaTime = -1;
+  int32_t rate = 0x10000;
+};
+
+struct InterestingTime {
+  int64_t time = 0;      // track (movie) time units
+  int64_t duration = 0;  // how long what starts there lasts in the track
+};
+
+// A track's edit list as absolute segments, with the lookups that map through it.
+class TrackTimeline {
+ public:
+  // Rebuilds the segments when the edits (as counted by `editRevision`, which the caller bumps
+  // on every change of the edit list), either time scale or the media length changed.
+  void Refresh(const Track& track, const SampleTimes& times, uint32_t movieScale,
+               uint64_t editRevision);
+
+  int64_t Duration() const { return duration_; }
+  const std::vector<TrackSegment>& Segments() const { return segments_; }
+
+  // The media time showing at track time t, -1 when none.
+  int64_t MediaTimeAt(int64_t t) const;
+  // The next interesting time after t (or at t with nextTimeEdgeOK) for the flags
+  // nextTimeMediaSample / nextTimeStep / nextTimeSyncSample / nextTimeTrackEdit /
+  // nextTimeMediaEdit; false when there is none.
+  bool NextInterestingTime(const SampleTimes& times, int flags, int64_t t,
+                           InterestingTime& answer) const;
+  // Bytes of media data shown in [start, start + duration) of the track.
+  int64_t DataSize(const SampleTimes& times, int64_t start, int64_t duration) const;
+
+ private:
+  struct Key {
+    uint64_t editRevision = 0;
+    uint32_t movieScale = 0;
+    uint32_t mediaScale = 0;
+    int64_t mediaDuration = -1;
+    bool operator==(const Key&) const = default;
+  };
+  // Media units per track unit of one segment, as a fraction.
+  struct Ratio {
+    uint64_t num = 1;
+    uint64_t den = 1;
+  };
+  Ratio RatioOf(const TrackSegment& segment) const;
+  int64_t MediaOffset(const TrackSegment& segment, int64_t trackOffset) const;  // floor
+  int64_t TrackOffset(const TrackSegment& segment, int64_t mediaOffset) const;  // ceil
+  // Whether segment k shows a candidate at its start (any sample, or a sync one).
+  bool StartsWithCandidate(const SampleTimes& times, const TrackSegment& segment,
+                           bool syncOnly) const;
+  bool Answer(const SampleTimes& times, const TrackSegment& segment, int64_t trackTime,
+              int64_t sample, InterestingTime& answer) const;
+
+  bool valid_ = false;
+  Key key_;
+  uint32_t movieScale_ = 600;
+  uint32_t mediaScale_ = 600;
+  std::vector<TrackSegment> segments_;
+  std::vector<int64_t> segmentStarts_;
+  int64_t duration_ = 0;
+};
+
+// a * num / den for nonnegative a, rounded down or up, without overflow of the intermediate.
+int64_t ScaleFloor(int64_t a, uint64_t num, uint64_t den);
+int64_t ScaleCeil(int64_t a, uint64_t num, uint64_t den);
+// Converts a duration between time scales, rounding to nearest.
+int64_t ConvertDuration(int64_t value, uint32_t fromScale, uint32_t toScale);
+
+}  // namespace qtl

@@ -1,0 +1,220 @@
+#include "qtlayer/user_data.h"
+
+#include <algorithm>
+
+#include "qtlayer/errors.h"
+#include "qtlayer/handles.h"
+#include "qtlayer/movie_reader.h"
+#include "qtlayer/movie_writer.h"
+#include "qtlayer/objects.h"
+
+namespace qtl {
+namespace {
+
+OSErr Fail(OSErr err) {
+  SetMoviesError(err);
+  return err;
+}
+
+// The item of `type` at `index` (from 1), or null.
+UserDataItem* ItemAt(UserDataList& list, OSType type, int32_t index) {
+  if (index < 1) return nullptr;
+  for (UserDataItem& item : list.items)
+    if (item.type == type && --index == 0) return &item;
+  return nullptr;
+}
+
+int64_t CountOf(const UserDataList& list, OSType type) {
+  return std::count_if(list.items.begin(), list.items.end(),
+                       [&](const UserDataItem& item) { return item.type == type; });
+}
+
+// The handle's bytes, which must be readable.
+std::vector<uint8_t> BytesOf(Handle data) {
+  const Size size = GetHandleSize(data);
+  const auto* begin = reinterpret_cast<const uint8_t*>(*data);
+  return std::vector<uint8_t>(begin, begin + size);
+}
+
+// True when bytes are exactly a sequence of text entries (none for no bytes).
+bool AreTextEntries(const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  while (bytes.size() - at >= 4) {
+    const size_t length = (size_t{bytes[at]} << 8) | bytes[at + 1];
+    if (length > bytes.size() - at - 4) return false;
+    at += 4 + length;
+  }
+  return at == bytes.size();
+}
+
+// A text item keeps its entries; any other item keeps them encoded in its bytes.
+std::vector<TextEntry> TextsOf(const UserDataItem& item) {
+  if (IsTextItemType(item.type)) return item.texts;
+  return DecodeTextEntries(item.bytes.data(), item.bytes.size());
+}
+
+void SetTexts(UserDataItem& item, std::vector<TextEntry> texts) {
+  if (IsTextItemType(item.type)) item.texts = std::move(texts);
+  else item.bytes = EncodeTextEntries(texts);
+}
+
+// The entry for a region (the low 16 bits of the tag), or texts.end().
+std::vector<TextEntry>::iterator FindRegion(std::vector<TextEntry>& texts, int16_t regionTag) {
+  const auto region = static_cast<uint16_t>(regionTag);
+  return std::find_if(texts.begin(), texts.end(),
+                      [&](const TextEntry& entry) { return entry.regionCode == region; });
+}
+
+}  // namespace
+
+UserData NewUserData() noexcept {
+  return Guarded<UserData>(nullptr, [] {
+    auto userData = std::make_unique<QTLUserData>();
+    userData->own = std::make_unique<UserDataList>();
+    userData->list = userData->own.get();
+    RegisterUserData(userData.get());
+    SetMoviesError(noErr);
+    return userData.release();
+  });
+}
+
+OSErr DisposeUserData(UserData theUserData) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  // Lists of movies and tracks go with their owner.
+  if (!userData->own) return Fail(paramErr);
+  UnregisterUserData(userData);
+  delete userData;
+  return Fail(noErr);
+}
+
+int16_t CountUserDataType(UserData theUserData, OSType udType) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return 0;
+  SetMoviesError(noErr);
+  return static_cast<int16_t>(std::min<int64_t>(CountOf(*userData->list, udType), INT16_MAX));
+}
+
+OSType GetNextUserDataType(UserData theUserData, OSType udType) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return 0;
+  SetMoviesError(noErr);
+  const auto& items = userData->list->items;
+  auto it = items.begin();
+  if (udType != 0) {
+    // Types in order of their first item; continue after the first item of udType.
+    it = std::find_if(items.begin(), items.end(), [&](const UserDataItem& item) { return item.type == udType; });
+    if (it == items.end()) return 0;
+    ++it;
+  }
+  for (; it != items.end(); ++it) {
+    const OSType type = it->type;
+    const bool seenBefore = std::any_of(items.begin(), it, [&](const UserDataItem& item) { return item.type == type; });
+    if (!seenBefore) return type;
+  }
+  return 0;
+}
+
+OSErr GetUserData(UserData theUserData, Handle data, OSType udType, int32_t index) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
+  return Guarded<OSErr>(memFullErr, [&] {
+    const UserDataItem* item = ItemAt(*userData->list, udType, index);
+    if (item == nullptr) return Fail(userDataItemNotFound);
+    const std::vector<uint8_t> bytes = IsTextItemType(item->type) ? EncodeTextEntries(item->texts) : item->bytes;
+    if (!AssignHandle(data, bytes.data(), bytes.size())) return Fail(memFullErr);
+    return Fail(noErr);
+  });
+}
+
+OSErr AddUserData(UserData theUserData, Handle data, OSType udType) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
+  return Guarded<OSErr>(memFullErr, [&] {
+    UserDataItem item;
+    item.type = udType;
+    std::vector<uint8_t> bytes = BytesOf(data);
+    if (!IsTextItemType(udType)) item.bytes = std::move(bytes);
+    else if (AreTextEntries(bytes)) item.texts = DecodeTextEntries(bytes.data(), bytes.size());
+    else item.texts.push_back({0, std::string(bytes.begin(), bytes.end())});
+    userData->list->items.push_back(std::move(item));
+    return Fail(noErr);
+  });
+}
+
+OSErr RemoveUserData(UserData theUserData, OSType udType, int32_t index) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  UserDataItem* item = ItemAt(*userData->list, udType, index);
+  if (item == nullptr) return Fail(userDataItemNotFound);
+  auto& items = userData->list->items;
+  items.erase(items.begin() + (item - items.data()));
+  return Fail(noErr);
+}
+
+OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t index,
+                      int16_t itlRegionTag) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
+  return Guarded<OSErr>(memFullErr, [&] {
+    const UserDataItem* item = ItemAt(*userData->list, udType, index);
+    if (item == nullptr) return Fail(userDataItemNotFound);
+    std::vector<TextEntry> texts = TextsOf(*item);
+    const auto it = FindRegion(texts, itlRegionTag);
+    if (it == texts.end()) return Fail(userDataItemNotFound);
+    if (!AssignHandle(data, it->text.data(), it->text.size())) return Fail(memFullErr);
+    return Fail(noErr);
+  });
+}
+
+OSErr AddUserDataText(UserData theUserData, Handle data, OSType udType, int32_t index,
+                      int16_t itlRegionTag) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
+  return Guarded<OSErr>(memFullErr, [&] {
+    UserDataList& list = *userData->list;
+    const std::vector<uint8_t> bytes = BytesOf(data);
+    // An entry's length field is 16 bits.
+    if (bytes.size() > 0xFFFF) return Fail(paramErr);
+    UserDataItem* item = ItemAt(list, udType, index);
+    if (item == nullptr) {
+      if (index != CountOf(list, udType) + 1) return Fail(userDataItemNotFound);
+      list.items.push_back(UserDataItem{udType, {}, {}});
+      item = &list.items.back();
+    }
+    std::vector<TextEntry> texts = TextsOf(*item);
+    const auto it = FindRegion(texts, itlRegionTag);
+    std::string text(bytes.begin(), bytes.end());
+    if (it != texts.end()) it->text = std::move(text);
+    else texts.push_back({static_cast<uint16_t>(itlRegionTag), std::move(text)});
+    SetTexts(*item, std::move(texts));
+    return Fail(noErr);
+  });
+}
+
+OSErr RemoveUserDataText(UserData theUserData, OSType udType, int32_t index,
+                         int16_t itlRegionTag) noexcept {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData == nullptr) return GetMoviesError();
+  return Guarded<OSErr>(memFullErr, [&] {
+    UserDataItem* item = ItemAt(*userData->list, udType, index);
+    if (item == nullptr) return Fail(userDataItemNotFound);
+    std::vector<TextEntry> texts = TextsOf(*item);
+    const auto it = FindRegion(texts, itlRegionTag);
+    if (it == texts.end()) return Fail(userDataItemNotFound);
+    texts.erase(it);
+    if (texts.empty()) {
+      auto& items = userData->list->items;
+      items.erase(items.begin() + (item - items.data()));
+    } else {
+      SetTexts(*item, std::move(texts));
+    }
+    return Fail(noErr);
+  });
+}
+
+}  // namespace qtl
