@@ -55,6 +55,7 @@ bool Spawn(const char* interpreter, const char* command, int outputFd, pid_t& pi
     posix_spawn_file_actions_destroy(&actions);
     return false;
   }
+  // The command starts with no signal blocked and none ignored, whatever the host set up.
   sigset_t noSignals, everySignal;
   sigemptyset(&noSignals);
   sigfillset(&everySignal);
