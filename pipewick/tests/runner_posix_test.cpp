@@ -172,4 +172,17 @@ TEST(PipewickRunShellCommand, WorksInAHostThatIgnoresChildSignals) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// A signal the host ignores is not ignored by the command: the interrupt ends it here.
+TEST(PipewickRunShellCommand, TheCommandDoesNotInheritIgnoredSignals) {
+  ScratchDirectory dir;
+  ScopedTmpDir tmpdir(dir.path());
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+  std::string output;
+  EXPECT_EQ(pipewick::RunShellCommand("kill -INT $$; echo survived", 5000, output), RunStatus::kFinished);
+  sigaction(SIGINT, &previous, nullptr);
+  EXPECT_EQ(output, "");
+}
+
 }  // namespace
