@@ -1,6 +1,8 @@
 #include "kestrune/blowfish_functions.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "kestrune/key_registry.h"
 
@@ -11,15 +13,31 @@ namespace {
 constexpr int32_t kMaxKeyLength = 256;
 constexpr size_t kBlock = 8;
 
+// Big-endian words; on little-endian machines one swap and one whole-word access each.
+uint32_t SwapBytes(uint32_t w) {
+  return w >> 24 | (w >> 8 & 0xFF00u) | (w << 8 & 0xFF0000u) | w << 24;
+}
+
 uint32_t LoadBigEndian(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return SwapBytes(word);
+  } else {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  }
 }
 
 void StoreBigEndian(uint8_t* p, uint32_t word) {
-  p[0] = static_cast<uint8_t>(word >> 24);
-  p[1] = static_cast<uint8_t>(word >> 16);
-  p[2] = static_cast<uint8_t>(word >> 8);
-  p[3] = static_cast<uint8_t>(word);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = SwapBytes(word);
+    std::memcpy(p, &word, 4);
+  } else {
+    p[0] = static_cast<uint8_t>(word >> 24);
+    p[1] = static_cast<uint8_t>(word >> 16);
+    p[2] = static_cast<uint8_t>(word >> 8);
+    p[3] = static_cast<uint8_t>(word);
+  }
 }
 
 // Every whole block of `data` in place; the last length % 8 bytes stay as they are.
