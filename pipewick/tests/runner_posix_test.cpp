@@ -157,18 +157,32 @@ TEST(PipewickRunShellCommand, TwoRunsAtTheSameTimeKeepTheirOutputsApart) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// Ignores a signal in this process, as some hosts do, for the life of the object.
+class IgnoredSignal {
+ public:
+  explicit IgnoredSignal(int signal) : signal_(signal) {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(signal_, &ignore, &previous_);
+  }
+  ~IgnoredSignal() { sigaction(signal_, &previous_, nullptr); }
+  IgnoredSignal(const IgnoredSignal&) = delete;
+  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction previous_{};
+};
+
 // A host that ignores SIGCHLD has its children reaped by the kernel; runs still end right.
 TEST(PipewickRunShellCommand, WorksInAHostThatIgnoresChildSignals) {
   ScratchDirectory dir;
   ScopedTmpDir tmpdir(dir.path());
-  struct sigaction ignore{}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+  IgnoredSignal childSignals(SIGCHLD);
   std::string output;
   EXPECT_EQ(pipewick::RunShellCommand("echo reaped elsewhere", 5000, output), RunStatus::kFinished);
   EXPECT_EQ(output, "reaped elsewhere\n");
   EXPECT_EQ(pipewick::RunShellCommand("sleep 5", 50, output), RunStatus::kTimedOut);
-  sigaction(SIGCHLD, &previous, nullptr);
   EXPECT_TRUE(dir.entries().empty());
 }
 
@@ -176,12 +190,9 @@ TEST(PipewickRunShellCommand, WorksInAHostThatIgnoresChildSignals) {
 TEST(PipewickRunShellCommand, TheCommandDoesNotInheritIgnoredSignals) {
   ScratchDirectory dir;
   ScopedTmpDir tmpdir(dir.path());
-  struct sigaction ignore{}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+  IgnoredSignal interrupts(SIGINT);
   std::string output;
   EXPECT_EQ(pipewick::RunShellCommand("kill -INT $$; echo survived", 5000, output), RunStatus::kFinished);
-  sigaction(SIGINT, &previous, nullptr);
   EXPECT_EQ(output, "");
 }
 
