@@ -12,6 +12,24 @@ namespace {
 
 using FastStringBuffer = FastStringTest;
 
+// The class record as the host received it, registered after the globals and the extension.
+TEST_F(FastStringBuffer, ClassRecordIsRegisteredLast) {
+  const auto& registrations = host.plugins().back()->registrations;
+  ASSERT_FALSE(registrations.empty());
+  const xolmhost::Registration& last = registrations.back();
+  ASSERT_EQ(last.kind, xolmhost::Registration::Class);
+  EXPECT_EQ(registrations.end()[-2].kind, xolmhost::Registration::Extension);
+  const xolm::ClassRecord& record = *last.cls;
+  EXPECT_STREQ(record.name, "FastString");
+  EXPECT_EQ(record.dataSize, 32);
+  ASSERT_EQ(record.propertyCount, 6);
+  ASSERT_EQ(record.methodCount, 39);
+  EXPECT_EQ(record.methods[1].function, record.constructor);        // "FastString()"
+  EXPECT_EQ(record.methods[15].function, record.methods[16].function);  // AppendInteger, AppendColor
+  EXPECT_STREQ(record.methods[38].declaration,
+               "InRevByte(Start as Integer, Finish as Integer, Byte as Integer) as Integer");
+}
+
 TEST_F(FastStringBuffer, NewInstanceHasTheInitialBuffer) {
   Object fs = Make();
   EXPECT_EQ(Length(fs), 0);
