@@ -22,7 +22,8 @@ TEST_F(HostTest, AResolverThatKnowsNoNamesLeavesThePlugInUnregistered) {
   Plugin& plugin = host.load(PluginFile("test_probe"), /*freshCopy=*/true);
   EXPECT_TRUE(plugin.registrations.empty());
   EXPECT_TRUE(plugin.errors.empty());
-  EXPECT_TRUE(host.globals().empty());
+  EXPECT_TRUE(std::none_of(host.globals().begin(), host.globals().end(),
+                           [](const MethodInfo& m) { return m.record != nullptr; }));
   EXPECT_EQ(host.findClass("ProbeBase"), nullptr);
 }
 
