@@ -73,6 +73,33 @@ TEST_F(ReplaceAll, MatchesThePlainModel) {
   }
 }
 
+// Long texts take the block-wise paths (one-byte patterns in 16-byte steps, short pieces written
+// with wide stores); the host's zero byte after the result's text shows that nothing was written
+// past its end.
+TEST_F(ReplaceAll, LongTextsMatchThePlainModelAndStayInsideTheResult) {
+  charset_model::Inputs in(99);
+  for (int round = 0; round < 1500; ++round) {
+    const std::string container = in.Text(300, round % 2 ? "ab" : "aaaaaaab");
+    const std::string from = in.Text(in.Below(3) ? 1 : 3, "ab");
+    const std::string to = in.Text(40, "xyz").substr(0, in.Below(3) == 0 ? 40 : 17);
+    const Value result = Replace(container, from, to);
+    const Expected expected = Model(container, from, to);
+    SCOPED_TRACE(testing::Message() << "round " << round << " '" << from << "' -> '" << to << "'");
+    if (expected.kind != Expected::kNewString) continue;
+    ASSERT_EQ(result.bytes(), expected.bytes);
+    const xolmhost::StringValue* s = result.str().get();
+    EXPECT_EQ(s->textBefore[1 + s->length], 0);
+  }
+}
+
+TEST_F(ReplaceAll, ReplacesMoreOccurrencesThanItKeepsOffsetsFor) {
+  std::string container;
+  for (int i = 0; i < 300000; ++i) container += i % 1000 ? "ab" : "a-";
+  std::string expected = Model(container, "ab", "xyz").bytes;
+  EXPECT_EQ(Replace(container, "ab", "xyz").bytes(), expected);
+  EXPECT_EQ(Replace(container, "ab", Nil).bytes(), Model(container, "ab", "").bytes);
+}
+
 TEST_F(ReplaceAll, ScansLeftToRightWithoutOverlap) {
   EXPECT_EQ(Replace("a-b-c", "-", "+/").bytes(), "a+/b+/c");
   EXPECT_EQ(Replace("a-b-c", "-", "").bytes(), "abc");
