@@ -16,16 +16,18 @@ using xolmhost::Object;
 using xolmhost::Value;
 namespace model = charset_model;
 
-// Bytes in an allocation of exactly their size, so that a read or write past either end trips the
-// address sanitizer, viewed by a host MemoryBlock.
+// Bytes that end exactly where their allocation ends, so that a read or write past the end trips
+// the address sanitizer, `shift` bytes into it (a misaligned start), viewed by a host MemoryBlock.
 struct ExactBytes {
-  ExactBytes(xolmhost::Host& host, const std::string& bytes)
-      : storage(new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]) {
-    std::memcpy(storage.get(), bytes.data(), bytes.size());
-    block = host.memoryBlockView(storage.get(), static_cast<int32_t>(bytes.size()));
+  ExactBytes(xolmhost::Host& host, const std::string& bytes, int shift = 0)
+      : allocation(new uint8_t[shift + bytes.size() + (bytes.empty() ? 1 : 0)]),
+        storage(allocation.get() + shift) {
+    std::memcpy(storage, bytes.data(), bytes.size());
+    block = host.memoryBlockView(storage, static_cast<int32_t>(bytes.size()));
   }
   std::string bytes() const { return block.blockBytes(); }
-  std::unique_ptr<uint8_t[]> storage;
+  std::unique_ptr<uint8_t[]> allocation;
+  uint8_t* storage;
   Object block;
 };
 
@@ -43,10 +45,10 @@ class MemoryBlockExtension : public xolmhost::testing::HostTest {
 TEST_F(MemoryBlockExtension, SearchesMatchThePlainModel) {
   model::Inputs in(4242);
   for (int round = 0; round < 1500; ++round) {
-    const std::string text = in.Text(12);
+    const std::string text = in.Text(round % 4 ? 12 : 80);  // long ones take the 16-byte paths
     const std::string other = in.Text(4);
-    ExactBytes self(host, text);
-    ExactBytes operandBytes(host, other);
+    ExactBytes self(host, text, in.Below(16));
+    ExactBytes operandBytes(host, other, in.Below(16));
     const Value operand = other.empty() && in.Below(2) ? Value(Nil) : Value(operandBytes.block);
     const int32_t start = in.Bound(text.size());
     const int32_t finish = in.Bound(text.size());
@@ -128,7 +130,7 @@ TEST_F(MemoryBlockExtension, AssignableValuesRoundTripInLittleEndianOrder) {
   host.assign(b.block, "DoubValue", {3}, 1.5e300);
   EXPECT_EQ(host.invoke(b.block, "DoubValue", {3}).d(), 1.5e300);
   double stored;
-  std::memcpy(&stored, b.storage.get() + 3, 8);
+  std::memcpy(&stored, b.storage + 3, 8);
   EXPECT_EQ(stored, 1.5e300);
 
   b.storage[11] = 2;
@@ -203,7 +205,7 @@ TEST_F(MemoryBlockExtension, CopiesMoveOverlappingRangesAsIfCopiedAside) {
   host.invoke(from.block, "CopyToMemBlock", {4, 2, to.block, 5});  // one byte outside
   host.invoke(from.block, "CopyToMemBlock", {0, 2, Nil, 0});
   EXPECT_EQ(to.bytes(), "..bcd.");
-  const Object shifted = host.memoryBlockView(from.storage.get() + 1, 5);
+  const Object shifted = host.memoryBlockView(from.storage + 1, 5);
   host.invoke(from.block, "CopyToMemBlock", {0, 4, shifted, 0});
   EXPECT_EQ(from.bytes(), "aabcdf");
   host.invoke(from.block, "CopyToMemBlock", {0, 4, from.block, 2});

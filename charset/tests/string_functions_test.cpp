@@ -33,7 +33,7 @@ int64_t Offset(int32_t position) { return int64_t{position} - 1; }
 TEST_F(StringFunctions, SearchesMatchThePlainModel) {
   model::Inputs in(2024);
   for (int round = 0; round < 1500; ++round) {
-    const std::string text = in.Text(12);
+    const std::string text = in.Text(round % 4 ? 12 : 80);  // long ones take the 16-byte paths
     const std::string other = in.Text(round % 3 == 0 ? 4 : 2);
     const Value container = StringOrNil(in, text);
     const Value operand = StringOrNil(in, other);
