@@ -351,7 +351,8 @@ typedef struct QTDispatchTable {
                                                TimeValue* interestingTime,
                                                TimeValue* interestingDuration);
   TimeValue (QTL_CALL *TrackTimeToMediaTime)(TimeValue value, Track theTrack); /* -1: none */
-  /* trackStart -1 means the end of the track. */
+  /* trackStart -1 means the end of the track. A track without an edit list (which plays its whole
+   * media) gets its first edit list from the first insertion. */
   OSErr (QTL_CALL *InsertMediaIntoTrack)(Track theTrack, TimeValue trackStart,
                                          TimeValue mediaTime, TimeValue mediaDuration,
                                          Fixed mediaRate);

@@ -66,6 +66,9 @@ void NormalizeEdits(std::vector<Edit>& edits) {
     if (kept.back().mediaTime < 0) kept.back().mediaTime = -1;
   }
   while (!kept.empty() && kept.back().mediaTime < 0) kept.pop_back();
+  // An empty list would mean "the whole media": a track whose every edit went shows nothing,
+  // which one empty edit of no length says.
+  if (kept.empty() && !edits.empty()) kept.push_back({0, -1, 0x10000});
   edits = std::move(kept);
 }
 

@@ -15,7 +15,9 @@ void MaterializeEdits(Track& track, int64_t mediaDuration, uint32_t movieScale);
 // Makes an edit begin exactly at track time t and returns its index (edits.size() at the end).
 // A time past the end is reached with a gap.
 size_t SplitEditsAt(Track& track, int64_t t, uint32_t movieScale);
-// Removes empty edits at the end and merges neighbouring gaps and zero-length edits.
+// Removes empty edits at the end (the format allows none there), drops zero-length edits and
+// merges neighbouring gaps. A list left with nothing keeps one empty edit of length 0, so that
+// it does not turn into "no edit list" (which plays the whole media).
 void NormalizeEdits(std::vector<Edit>& edits);
 // Sum of the edits' durations.
 int64_t EditsDuration(const std::vector<Edit>& edits);

@@ -239,7 +239,7 @@ OSErr InsertMediaIntoTrack(::Track theTrack, TimeValue trackStart, TimeValue med
     return check;
   }
   return Guarded<OSErr>(memFullErr, [&] {
-    PrepareEdits(*track);
+    // A track without an edit list has not had media placed in it yet: this starts the list.
     const uint32_t movieScale = track->movie->model.timeScale;
     const int64_t at = trackStart == -1 ? EditsDuration(track->model->edits) : trackStart;
     const int64_t length =
@@ -287,6 +287,7 @@ OSErr DeleteTrackSegment(::Track theTrack, TimeValue startTime, TimeValue durati
     std::vector<Edit>& edits = track->model->edits;
     edits.erase(edits.begin() + static_cast<std::ptrdiff_t>(first),
                 edits.begin() + static_cast<std::ptrdiff_t>(last));
+    if (edits.empty()) edits.push_back({0, -1, 0x10000});  // still a list: it shows nothing
     return Finish(*track, noErr);
   });
 }
