@@ -151,14 +151,15 @@ class Parser {
   }
 
   // --- blocks and statements ---
-  // Statements up to end of script or a line that starts with one of the stop words.
-  Block parseBlock(std::initializer_list<std::string_view> stops) {
+  // Statements up to end of script or a line that starts with one of the stop words; `opener`
+  // names the statement whose end is missing when the script ends first.
+  Block parseBlock(std::initializer_list<std::string_view> stops, const Stmt* opener = nullptr) {
     scopes_.emplace_back();
     Block block;
     for (;;) {
       while (accept(Tok::Newline)) {}
       if (at(Tok::End)) {
-        if (stops.size() != 0) fail("missing " + missing(stops));
+        if (opener) throw ScriptError(opener->line, unclosed(*opener));
         break;
       }
       bool stop = false;
@@ -170,11 +171,10 @@ class Parser {
     return block;
   }
 
-  static std::string missing(std::initializer_list<std::string_view> stops) {
-    std::string_view first = *stops.begin();
-    if (first == "next") return "Next";
-    if (first == "wend") return "Wend";
-    return "End If";
+  static std::string unclosed(const Stmt& opener) {
+    if (opener.kind == Stmt::For) return "For without Next";
+    if (opener.kind == Stmt::While) return "While without Wend";
+    return "If without End If";
   }
 
   std::unique_ptr<Stmt> make(Stmt::Kind kind, int line) {
@@ -272,7 +272,7 @@ class Parser {
       expectLineEnd();
       return s;
     }
-    first.body = parseBlock({"elseif", "else", "end"});
+    first.body = parseBlock({"elseif", "else", "end"}, s.get());
     s->branches.push_back(std::move(first));
     for (;;) {
       if (acceptWord("elseif")) {
@@ -280,14 +280,13 @@ class Parser {
         b.condition = expression();
         expectWord("then", "Then");
         expectLineEnd();
-        b.body = parseBlock({"elseif", "else", "end"});
+        b.body = parseBlock({"elseif", "else", "end"}, s.get());
         s->branches.push_back(std::move(b));
       } else if (acceptWord("else")) {
         Branch b;
         expectLineEnd();
-        b.body = parseBlock({"end"});
+        b.body = parseBlock({"end"}, s.get());
         s->branches.push_back(std::move(b));
-        if (!atWord("end")) fail("missing End If");
       } else {
         break;
       }
@@ -320,7 +319,7 @@ class Parser {
     if (acceptWord("step")) s->step = expression();
     expectLineEnd();
     ++forDepth_;
-    s->body = parseBlock({"next"});
+    s->body = parseBlock({"next"}, s.get());
     --forDepth_;
     s->own = popScope();
     expectWord("next", "Next");
@@ -339,7 +338,7 @@ class Parser {
     s->value = expression();
     expectLineEnd();
     ++whileDepth_;
-    s->body = parseBlock({"wend"});
+    s->body = parseBlock({"wend"}, s.get());
     --whileDepth_;
     expectWord("wend", "Wend");
     expectLineEnd();

@@ -1,0 +1,10 @@
+' Integer, hex, double and colour literals.
+Print &hFF            ' expect: 255
+Print &hFFFFFFFF      ' expect: -1
+Print 1.5e3           ' expect: 1500
+Print .25             ' expect: 0.25
+Print 2147483647      ' expect: 2147483647
+Print 2147483648      ' expect: 2147483648
+Dim c As Color = &c102030
+Print c               ' expect: &c102030
+Print c = &c102030    ' expect: True
