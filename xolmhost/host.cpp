@@ -3,6 +3,7 @@
 #include "xolmhost/host.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/memory_block_members.h"
+#include "xolmhost/movie_player.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -423,6 +424,7 @@ void Host::installHostClasses() {
   };
   InstallMemoryBlockMembers(*this);
   InstallFolderItem(*this);
+  InstallMoviePlayer(*this);
 }
 
 ObjectValue* Host::newBlock(int32_t size) {

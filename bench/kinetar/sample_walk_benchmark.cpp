@@ -1,0 +1,121 @@
+// A walk over every sample of a movie with FindNextSample, called through the reference host,
+// beside two ways of counting the same file's samples from outside: a plain read of the whole
+// file, and ffprobe -count_packets. Walks of 10,000 and 100,000 samples show the cost per step.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qtlayer/dispatch.h"
+#include "xolmhost/host.h"
+#include "xolmhost/movie_player.h"
+
+extern "C" const QTDispatchTable* theQuickTimeDispatcher();
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One movie file per sample count, written once through the media library's routines: a video
+// track of `count` 48-byte key frames, 20 units each.
+std::string MovieWith(int count) {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "kinetar-bench-XXXXXX").string();
+    return fs::path(mkdtemp(pattern.data()) ? pattern : fs::temp_directory_path().string());
+  }();
+  const std::string path = (dir / ("walk" + std::to_string(count) + ".mov")).string();
+  if (fs::exists(path)) return path;
+  const QTDispatchTable& qt = *theQuickTimeDispatcher();
+  FSSpec spec;
+  qt.NativePathNameToFSSpec(path.c_str(), &spec, 0);
+  int16_t file = 0;
+  Movie movie = nullptr;
+  qt.CreateMovieFile(&spec, 0, 0, createMovieFileDeleteCurFile | newMovieActive, &file, &movie);
+  Track track = qt.NewMovieTrack(movie, 4 << 16, 4 << 16, 0);
+  Media media = qt.NewTrackMedia(track, VideoMediaType, 600, nullptr, 0);
+  qt.BeginMediaEdits(media);
+  ImageDescription image{};
+  image.idSize = sizeof image;
+  image.cType = QTL_FOUR_CC('r', 'a', 'w', ' ');
+  image.dataRefIndex = 1;
+  image.width = image.height = 4;
+  image.frameCount = 1;
+  image.depth = 24;
+  image.clutID = -1;
+  Handle description = nullptr;
+  qt.PtrToHand(&image, &description, sizeof image);
+  const uint32_t bytes = 48u * static_cast<uint32_t>(count);
+  Handle data = qt.NewHandleClear(static_cast<Size>(bytes));
+  qt.AddMediaSample(media, data, 0, bytes, 20, reinterpret_cast<SampleDescriptionHandle>(description),
+                    count, 0, nullptr);
+  qt.DisposeHandle(data);
+  qt.DisposeHandle(description);
+  qt.EndMediaEdits(media);
+  qt.InsertMediaIntoTrack(track, -1, 0, qt.GetMediaDuration(media), 0x10000);
+  int16_t resourceId = 0;
+  qt.AddMovieResource(movie, file, &resourceId, nullptr);
+  qt.DisposeMovie(movie);
+  qt.CloseMovieFile(file);
+  return path;
+}
+
+void BM_FindNextSampleWalk(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  xolmhost::Host host;
+  host.load(xolmhost::PluginPath(XOLM_PLUGIN_DIR, "kinetar"));
+  xolmhost::Object movie = host.invoke(host.folderItem(path), "OpenEditableMovie").obj();
+  xolmhost::Object track = host.invoke(movie, "Track", {1}).obj();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    host.invoke(track, "FindFirstSample");
+    while (!host.get(movie, "EOF").b()) {
+      host.invoke(track, "FindNextSample");
+      ++steps;
+    }
+  }
+  if (steps != int64_t(state.iterations()) * state.range(0))
+    state.SkipWithError("the walk did not visit every sample");
+  state.SetItemsProcessed(steps);
+}
+
+void BM_PlainFileRead(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    size_t total = 0, n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+    std::fclose(f);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_FfprobeCountPackets(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  const std::string command =
+      "ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets "
+      "-of csv=p=0 '" + path + "'";
+  for (auto _ : state) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char answer[64] = {};
+    const size_t n = std::fread(answer, 1, sizeof answer - 1, pipe);
+    pclose(pipe);
+    if (std::strtol(answer, nullptr, 10) != state.range(0) || n == 0)
+      state.SkipWithError("ffprobe miscounted");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_FindNextSampleWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFileRead)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,186 @@
+// EditableMovie and the FolderItem methods that make one, called as a host program calls them.
+#include <filesystem>
+#include <fstream>
+
+#include "kinetar/tests/movie_fixture.h"
+#include "xolmhost/movie_player.h"
+
+namespace kinetar::testing {
+namespace {
+
+using xolmhost::LogEntry;
+using xolmhost::Object;
+using xolmhost::Value;
+
+std::string Concatenated(const TrackSpec& spec) {
+  std::string all;
+  for (uint32_t i = 0; i < spec.samples.size(); ++i) {
+    std::vector<uint8_t> bytes = SampleBytes(spec.seed, i, spec.samples[i].size);
+    all.append(bytes.begin(), bytes.end());
+  }
+  return all;
+}
+
+TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensions) {
+  xolmhost::Host host;
+  host.setLogging(true);
+  xolmhost::Plugin& plugin = host.load(xolmhost::testing::PluginFile("kinetar"));
+  std::vector<std::string> calls;
+  for (const LogEntry& entry : host.log())
+    if (entry.kind == LogEntry::Call && entry.name != "RegisterPluginVersion") calls.push_back(entry.name);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "XOLMenterMovies");
+
+  std::vector<std::pair<std::string, int32_t>> registered;
+  for (const xolmhost::Registration& r : plugin.registrations) {
+    if (r.kind == xolmhost::Registration::Class || r.kind == xolmhost::Registration::Extension)
+      registered.emplace_back(std::string(r.cls->name) +
+                                  (r.kind == xolmhost::Registration::Extension ? " extension" : ""),
+                              r.cls->dataSize);
+  }
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"QTUserData", 4}, {"QTTrack", 8}, {"EditableMovie", 16},
+      {"MoviePlayer extension", 0}, {"FolderItem extension", 0}};
+  EXPECT_EQ(registered, expected);
+  EXPECT_EQ(host.accountingReport(), "");
+}
+
+class EditableMovieTest : public KinetarTest {};
+
+TEST_F(EditableMovieTest, DurationIsWholeSecondsAndPositionIsClampedToTheMovie) {
+  Object movie = createMovie(scratch.file("m.mov"));
+  ASSERT_FALSE(movie.isNil());
+  host.set(movie, "TimeScale", 60);
+  AddTrack(*qt, movieOf(movie), VideoTrack(1, 90, 60));
+  EXPECT_EQ(host.get(movie, "TimeScale").i(), 60);
+  EXPECT_EQ(host.get(movie, "TimeDuration").i(), 90);
+  EXPECT_EQ(host.get(movie, "Duration").d(), 1.0);
+
+  host.set(movie, "TimeValue", 45);
+  EXPECT_EQ(host.get(movie, "Position").d(), 0.75);
+  EXPECT_FALSE(host.get(movie, "EOF").b());
+
+  const struct { double seconds; int32_t stored; } writes[] = {
+      {-3.0, 0}, {-1e300, 0}, {0.999, 59}, {1.2, 72}, {1.5, 90}, {1e300, 90}, {100.0, 90}};
+  for (const auto& w : writes) {
+    host.set(movie, "Position", w.seconds);
+    EXPECT_EQ(host.get(movie, "TimeValue").i(), w.stored) << "Position = " << w.seconds;
+  }
+  EXPECT_TRUE(host.get(movie, "EOF").b());
+  host.set(movie, "TimeValue", 89);
+  EXPECT_FALSE(host.get(movie, "EOF").b());
+
+  host.set(movie, "TimeValue", -5);  // stored unchecked
+  EXPECT_EQ(host.get(movie, "TimeValue").i(), -5);
+  EXPECT_FALSE(host.get(movie, "EOF").b());
+}
+
+TEST_F(EditableMovieTest, NewMovieIsEmptyAtTheDefaultTimeScale) {
+  Object movie = createMovie(scratch.file("empty.mov"));
+  ASSERT_FALSE(movie.isNil());
+  EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
+  EXPECT_EQ(host.get(movie, "TimeScale").i(), 600);
+  EXPECT_EQ(host.get(movie, "Duration").d(), 0.0);
+  EXPECT_EQ(host.get(movie, "Position").d(), 0.0);
+  EXPECT_TRUE(host.get(movie, "EOF").b());
+  EXPECT_TRUE(host.invoke(movie, "Track", {1}).isNil());
+}
+
+TEST_F(EditableMovieTest, CreatedMovieReplacesTheFileAndIsReadByFfprobe) {
+  const std::string path = scratch.file("made.mov");
+  std::ofstream(path) << "not a movie, and longer than nothing";
+  const TrackSpec video = VideoTrack(10, 60);  // 10 frames of 0.1 s
+  const TrackSpec sound = SoundTrack(2, 8000);
+  {
+    Object movie = createMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    AddTrack(*qt, movieOf(movie), video);
+    AddTrack(*qt, movieOf(movie), sound);
+    EXPECT_EQ(host.get(movie, "TrackCount").i(), 2);
+    EXPECT_EQ(host.get(movie, "TimeDuration").i(), 1200);
+    EXPECT_EQ(host.invoke(movie, "DataSize", {0, 1200}).i(), 10 * 48 + 2 * 16000);
+    Object userData = host.get(movie, "UserData").obj();
+    host.invoke(userData, "SetUserDataText", {"\xA9nam", 1, "Wipe test", 0});
+    host.invoke(userData, "SetUserDataText", {"\xA9" "cmt", 1, "made by the tests", 0});
+  }  // saved here
+  EXPECT_EQ(Probe(path, "stream=codec_type,codec_name,nb_frames,duration"),
+            "codec_name=rawvideo\ncodec_type=video\nduration=1.000000\nnb_frames=10\n"
+            "codec_name=pcm_s16be\ncodec_type=audio\nduration=2.000000\nnb_frames=16000\n");
+  EXPECT_EQ(Probe(path, "format_tags=title,comment"),
+            "TAG:title=Wipe test\nTAG:comment=made by the tests\n");
+  EXPECT_EQ(StreamBytes(path, 0), Concatenated(video));
+  EXPECT_EQ(StreamBytes(path, 1), Concatenated(sound));
+}
+
+TEST_F(EditableMovieTest, OpenedMovieSavesItsChangesAndKeepsEverySampleByte) {
+  const std::string path = scratch.file("opened.mov");
+  const TrackSpec video = VideoTrack(25, 24);
+  WriteMovie(*qt, path, 600, {video});
+  const std::string before = StreamBytes(path, 0);
+  ASSERT_EQ(before, Concatenated(video));
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    EXPECT_EQ(host.get(movie, "TrackCount").i(), 1);
+    EXPECT_EQ(host.get(movie, "TimeDuration").i(), 600);
+    EXPECT_EQ(host.get(movie, "Duration").d(), 1.0);
+    Object userData = host.get(movie, "UserData").obj();
+    host.invoke(userData, "SetUserDataText",
+                {"\xA9nam", 1, "A title long enough to need more room than the old movie atom had", 0});
+  }
+  EXPECT_EQ(Probe(path, "format_tags=title"),
+            "TAG:title=A title long enough to need more room than the old movie atom had\n");
+  EXPECT_EQ(Probe(path, "stream=nb_frames", "v:0"), "nb_frames=25\n");
+  EXPECT_EQ(StreamBytes(path, 0), before);
+
+  Object again = openMovie(path);
+  ASSERT_FALSE(again.isNil());
+  Object userData = host.get(again, "UserData").obj();
+  EXPECT_EQ(host.invoke(userData, "UserDataCount", {"\xA9nam"}).i(), 1);
+}
+
+TEST_F(EditableMovieTest, CreationFailuresGiveNil) {
+  const std::string garbage = scratch.file("garbage.mov");
+  std::ofstream(garbage) << std::string(200, 'x');
+  const std::string missingDir = scratch.file("no/such/dir/m.mov");
+  EXPECT_TRUE(openMovie(scratch.file("absent.mov")).isNil());
+  EXPECT_TRUE(openMovie(garbage).isNil());
+  EXPECT_TRUE(openMovie(missingDir).isNil());
+  EXPECT_TRUE(createMovie(missingDir).isNil());
+  EXPECT_TRUE(host.invoke(host.newObject("FolderItem"), "CreateMovie").isNil());
+
+  // What the host fails to give also ends the method with nil.
+  const std::string path = scratch.file("host.mov");
+  for (const char* service : {"XOLMenterMovies", "XOLMpathFromFolderItem", "StringGetCString",
+                              "PluginNewInstance"}) {
+    host.failNth(service, 1);
+    EXPECT_TRUE(createMovie(path).isNil()) << service;
+  }
+  WriteMovie(*qt, path, 600, {VideoTrack(2, 10)});
+  host.failNth("PluginNewInstance", 1);
+  EXPECT_TRUE(openMovie(path).isNil());
+  Object movie = openMovie(path);  // the failed attempt left the file usable
+  ASSERT_FALSE(movie.isNil());
+  EXPECT_EQ(host.get(movie, "TimeDuration").i(), 20);
+}
+
+TEST_F(EditableMovieTest, MovieTheHostMadeItselfHasNothingToSave) {
+  Object movie = host.newObject("EditableMovie");
+  EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
+  EXPECT_TRUE(host.invoke(movie, "Track", {1}).isNil());
+  EXPECT_TRUE(host.get(movie, "UserData").isNil());
+  host.set(movie, "TimeValue", 7);
+  EXPECT_EQ(host.get(movie, "TimeValue").i(), 7);
+}
+
+TEST_F(EditableMovieTest, UserDataReadsMakeDistinctObjectsOverOneList) {
+  Object movie = createMovie(scratch.file("ud.mov"));
+  Object first = host.get(movie, "UserData").obj();
+  Object second = host.get(movie, "UserData").obj();
+  EXPECT_NE(first.get(), second.get());
+  host.invoke(first, "AddUserData", {"abcd", "1"});
+  EXPECT_EQ(host.invoke(second, "UserDataCount", {"abcd"}).i(), 1);
+}
+
+}  // namespace
+}  // namespace kinetar::testing

@@ -1,0 +1,65 @@
+// kinetar without the media library: this test does not link it, and the plug-in is loaded
+// from a folder that does not hold it.
+#include <filesystem>
+
+#include "kinetar/quicktime.h"
+#include "kinetar/tests/movie_fixture.h"
+#include "xolmhost/movie_player.h"
+
+namespace kinetar::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using xolmhost::Object;
+
+// The host's movie support claims to be started, so that only the plug-in's own binding can fail.
+int32_t MoviesStarted() { return 1; }
+
+class MissingLibraryTest : public xolmhost::testing::HostTest {
+ protected:
+  void SetUp() override {
+    host.addService("XOLMenterMovies", reinterpret_cast<void*>(&MoviesStarted));
+    const std::string copy = scratch.file("kinetar.so");
+    fs::copy_file(xolmhost::testing::PluginFile("kinetar"), copy);
+    plugin = &host.load(copy);
+  }
+  ScratchDir scratch;
+  xolmhost::Plugin* plugin = nullptr;
+};
+
+TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
+  std::vector<std::string> names;
+  for (const xolmhost::Registration& r : plugin->registrations)
+    if (r.cls != nullptr) names.push_back(r.cls->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"QTUserData", "QTTrack", "EditableMovie",
+                                             "MoviePlayer", "FolderItem"}));
+  Object item = host.folderItem(scratch.file("m.mov"));
+  EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
+  EXPECT_TRUE(host.invoke(item, "OpenEditableMovie").isNil());
+  EXPECT_FALSE(fs::exists(scratch.file("m.mov")));
+
+  Object movie = host.newObject("EditableMovie");
+  EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
+  EXPECT_EQ(host.get(movie, "Duration").d(), 0.0);
+  EXPECT_TRUE(host.invoke(movie, "Track", {1}).isNil());
+}
+
+// The binding as the plug-in's own code sees it: every routine that gives a result code gives
+// the "not bound" code, and each call tries the loader again.
+TEST(MediaBinding, UnboundRoutinesReturnTheNotBoundCode) {
+  EXPECT_EQ(MediaTable(), nullptr);
+  EXPECT_EQ(qt::GetMoviesError(), -2095);
+  FSSpec spec;
+  EXPECT_EQ(qt::NativePathNameToFSSpec("/", &spec, 0), -2095);
+  EXPECT_EQ(qt::CloseMovieFile(1), -2095);
+  EXPECT_EQ(qt::GetMovieTimeScale(nullptr), 0);
+  EXPECT_EQ(qt::NewHandle(4), nullptr);
+  int32_t version = 0x7fffffff;
+  EXPECT_EQ(qt::Gestalt(gestaltQuickTime, &version), -2095);
+  ReadMediaVersion();
+  EXPECT_FALSE(HasQT21);
+  EXPECT_FALSE(HasQT30);
+}
+
+}  // namespace
+}  // namespace kinetar::testing
