@@ -1,0 +1,45 @@
+' A short tour of the suite's plug-ins, called from a host program.
+
+Print "== charset: build a string with FastString"
+Dim fs As New FastString
+Dim i As Integer
+For i = 1 To 5
+  fs.AppendString("item" + Str(i))
+  If i < 5 Then fs.AppendByte(44)
+Next
+Dim list As String = fs.GetString
+Print list
+Print "item3 starts at byte " + Str(fs.InStrB(1, fs.Length, "item3"))
+fs.ReplaceString("ITEM", 1)
+Print fs.GetString
+
+Print "== ombrel: scramble and unscramble"
+Dim secret As String = "the password is swordfish"
+Encrypt(secret, "tour", 0)
+Print EncodeHex(Left(secret, 8)) + "..."
+Decrypt(secret, "tour", 0)
+Print secret
+Dim safe As String = OmbrelEncode(DecodeHex("000A0D41"), 32, 200)
+Print "escaped " + EncodeHex(safe) + ", back to " + EncodeHex(OmbrelDecode(safe, 32, 200))
+
+Print "== kestrune: Blowfish under a key handle"
+Dim key As Integer = CreateBlowFishKey("tour key")
+Dim block As String = "8 bytes!"
+BlowFishEncrypt(key, block)
+Print EncodeHex(block)
+BlowFishDecrypt(key, block)
+Print block
+DisposeBlowFishKey(key)
+
+Print "== pipewick: run a command"
+Dim sh As New Shell
+sh.Execute("echo the shell says hello")
+Print "status " + Str(sh.ErrorCode) + ": " + Left(sh.Result, Len(sh.Result) - 1)
+
+Print "== the host: a MemoryBlock and a FolderItem"
+Dim mb As New MemoryBlock(2)
+mb.Byte(0) = 79
+mb.Byte(1) = 75
+Print Str(mb.Size) + " bytes: " + ChrB(mb.Byte(0)) + ChrB(mb.Byte(1))
+Dim here As FolderItem = GetFolderItem(".")
+Print "the current folder exists: " + Str(here.Exists)
