@@ -1,0 +1,14 @@
+# The movie file format: atoms, the reader, the writer and file access. Included by the qtlayer
+# build, which compiles these into the library; the tests and the fuzz target below use them too.
+set(qtlayer_format_sources
+  ${CMAKE_CURRENT_LIST_DIR}/atoms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_file_io.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_file_io_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_writer.cpp)
+
+xolm_test(qtlayer_movie_format_test
+  ${CMAKE_CURRENT_LIST_DIR}/tests/movie_format_test.cpp ${qtlayer_format_sources})
+target_include_directories(qtlayer_movie_format_test PRIVATE ${CMAKE_SOURCE_DIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)
