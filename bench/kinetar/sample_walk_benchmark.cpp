@@ -117,5 +117,5 @@ void BM_FfprobeCountPackets(benchmark::State& state) {
 
 BENCHMARK(BM_FindNextSampleWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFileRead)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

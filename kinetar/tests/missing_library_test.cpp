@@ -1,5 +1,7 @@
 // kinetar without the media library: this test does not link it, and the plug-in is loaded
 // from a folder that does not hold it.
+#include <dlfcn.h>
+
 #include <filesystem>
 
 #include "kinetar/quicktime.h"
@@ -42,6 +44,15 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
   EXPECT_EQ(host.get(movie, "Duration").d(), 0.0);
   EXPECT_TRUE(host.invoke(movie, "Track", {1}).isNil());
+}
+
+// A file of the library's name that lacks one of the three entry points is not kept loaded.
+TEST_F(MissingLibraryTest, LibraryWithoutTheDispatcherIsReleased) {
+  const std::string partial = scratch.file("libqtlayer.so");
+  fs::copy_file(PARTIAL_MEDIA_LIBRARY, partial);
+  Object item = host.folderItem(scratch.file("m.mov"));
+  EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
+  EXPECT_EQ(dlopen(partial.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
 
 // The binding as the plug-in's own code sees it: every routine that gives a result code gives
