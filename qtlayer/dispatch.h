@@ -283,7 +283,8 @@ typedef struct QTDispatchTable {
   /* The directory must exist (dirNFErr); the file need not. Relative paths become absolute. */
   OSErr (QTL_CALL *NativePathNameToFSSpec)(const char* path, FSSpec* spec, int32_t flags);
   /* createMovieFileDeleteCurFile replaces an existing file (dupFNErr without it); the movie is
-   * empty, time scale 600; newMovieActive makes it active. */
+   * empty, time scale 600. Movies have no inactive state here: newMovieActive is accepted and
+   * changes nothing. A controller draws nothing, so its rectangle is not kept either. */
   OSErr (QTL_CALL *CreateMovieFile)(const FSSpec* spec, OSType creator, ScriptCode scriptTag,
                                     int32_t createMovieFileFlags, int16_t* resRefNum,
                                     Movie* newMovie);

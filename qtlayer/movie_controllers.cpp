@@ -27,10 +27,9 @@ QTLMovie* ShownMovie(QTLMovieController& controller) {
   return controller.movie != nullptr ? MovieOf(controller.movie) : nullptr;
 }
 
-MovieController MakeController(::Movie theMovie, const Rect* movieRect) {
+MovieController MakeController(::Movie theMovie) {
   auto controller = std::make_unique<QTLMovieController>();
   controller->movie = theMovie;
-  if (movieRect != nullptr) controller->bounds = *movieRect;
   LiveControllers().insert(controller.get());
   return controller.release();
 }
@@ -47,12 +46,12 @@ void GoToTime(QTLMovie& movie, const TimeRecord& record) {
 
 }  // namespace
 
-MovieController NewMovieController(::Movie theMovie, const Rect* movieRect,
+MovieController NewMovieController(::Movie theMovie, const Rect* /*movieRect*/,
                                    int32_t /*someFlags*/) noexcept {
   if (MovieOf(theMovie) == nullptr) return nullptr;
   return Guarded<MovieController>(nullptr, [&] {
     SetMoviesError(noErr);
-    return MakeController(theMovie, movieRect);
+    return MakeController(theMovie);
   });
 }
 
@@ -130,7 +129,7 @@ OSErr OpenMovieController(const char* path, MovieController* mc) noexcept {
   if (err == noErr) err = NewMovieFromFile(&movie, refNum, nullptr, nullptr, newMovieActive, nullptr);
   if (err == noErr) {
     err = Guarded<OSErr>(memFullErr, [&] {
-      MovieController controller = MakeController(movie, nullptr);
+      MovieController controller = MakeController(movie);
       controller->ownsMovie = true;
       controller->fileRefNum = refNum;
       *mc = controller;

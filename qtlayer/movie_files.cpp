@@ -134,7 +134,6 @@ OSErr CreateMovieFile(const FSSpec* spec, OSType /*creator*/, ScriptCode /*scrip
       model.creationTime = model.modificationTime = Now1904();
       movie = MakeMovie(std::move(model));
       movie->dataFile = file;
-      movie->active = (createMovieFileFlags & newMovieActive) != 0;
     }
     if (keepOpen) {
       OpenFiles().emplace(refNum, file);
@@ -170,7 +169,7 @@ OSErr OpenMovieFile(const FSSpec* spec, int16_t* resRefNum, SignedByte permissio
 }
 
 OSErr NewMovieFromFile(::Movie* theMovie, int16_t resRefNum, int16_t* resId, StringPtr resName,
-                       int16_t newMovieFlags, Boolean* dataRefWasChanged) noexcept {
+                       int16_t /*newMovieFlags*/, Boolean* dataRefWasChanged) noexcept {
   return Guarded<OSErr>(memFullErr, [&] {
     if (theMovie == nullptr) return Fail(paramErr);
     *theMovie = nullptr;
@@ -183,7 +182,6 @@ OSErr NewMovieFromFile(::Movie* theMovie, int16_t resRefNum, int16_t* resId, Str
     file->Layout() = layout;
     OwnedMovie movie = MakeMovie(std::move(model));
     movie->dataFile = file;
-    movie->active = (newMovieFlags & newMovieActive) != 0;
     if (resId != nullptr) *resId = kMovieInDataForkResID;
     if (resName != nullptr) resName[0] = 0;
     *theMovie = movie.release();

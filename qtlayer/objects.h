@@ -46,14 +46,12 @@ struct QTLMovie {
   std::vector<std::unique_ptr<QTLTrack>> tracks;  // parallel to model.tracks
   QTLUserData userData;                           // over model.userData
   QTLTimeBase timeBase;
-  bool active = false;
   // Where the movie's sample bytes are read from and new ones are written to.
   std::shared_ptr<qtl::MovieFileData> dataFile;
 };
 
 struct QTLMovieController {
   Movie movie = nullptr;
-  Rect bounds{};
   bool ownsMovie = false;  // made by OpenMovieController: the movie and its file go with it
   int16_t fileRefNum = 0;
 };

@@ -40,6 +40,7 @@ OSErr Finish(QTLTrack& track, OSErr result) {
     model.height = height;
     model.volume = trackVolume;
     model.media.timeScale = movie->model.timeScale;
+    model.creationTime = model.modificationTime = movie->model.modificationTime;
     movie->model.tracks.push_back(std::move(model));
     movie->model.nextTrackId = id + 2;
     QTLTrack* track = record.get();
