@@ -1,7 +1,8 @@
-// The search kernels against a plain model of their rules: one loop per kernel, no fast path.
+// The search kernels against the plain models of their rules (one loop per kernel, no fast path).
 // Views sit at odd offsets inside guarded buffers; under AddressSanitizer the guards are
 // poisoned, otherwise they hold bytes that would turn any overread into a wrong answer.
 #include "charset/search_kernels.h"
+#include "charset/tests/search_model.h"
 
 #include <gtest/gtest.h>
 
@@ -24,91 +25,30 @@
 namespace xolm::charset {
 namespace {
 
-// ---- the model, straight from the rules ----
+// ---- the plain models (shared with the adapters' differential tests), over views ----
 
-struct ModelWindow {
-  int64_t first, last;
-};
-
-// First = max(Start, 0); Last = Finish when 0 <= Finish < count, else count - 1.
-ModelWindow WindowOf(int64_t count, int64_t start, int64_t finish) {
-  return {start > 0 ? start : 0, (finish >= 0 && finish < count) ? finish : count - 1};
-}
-
-template <typename Hit>
-int32_t Visit(ModelWindow w, Direction d, Hit hit) {
-  if (d == kForward) {
-    for (int64_t k = w.first; k <= w.last; ++k)
-      if (hit(k)) return static_cast<int32_t>(k);
-  } else {
-    for (int64_t k = w.last; k >= w.first; --k)
-      if (hit(k)) return static_cast<int32_t>(k);
-  }
-  return -1;
+std::string Bytes(ByteView v) {
+  return std::string(reinterpret_cast<const char*>(v.data), static_cast<size_t>(v.length));
 }
 
 int32_t ModelNotInSet(ByteView v, int64_t s, int64_t f, ByteView set, Direction d) {
-  if (v.length < 1 || set.length < 1) return -1;
-  return Visit(WindowOf(v.length, s, f), d, [&](int64_t k) {
-    for (int32_t j = 0; j < set.length; ++j)
-      if (v.data[k] == set.data[j]) return false;
-    return true;
-  });
+  return charset_model::NotInSet(Bytes(v), s, f, Bytes(set), d == kForward);
 }
-
 int32_t ModelInSet(ByteView v, int64_t s, int64_t f, ByteView set, Direction d, int32_t* index) {
-  *index = -1;
-  if (v.length < 1 || set.length < 1) return -1;
-  return Visit(WindowOf(v.length, s, f), d, [&](int64_t k) {
-    for (int32_t j = 0; j < set.length; ++j) {
-      if (v.data[k] == set.data[j]) {
-        *index = j;
-        return true;
-      }
-    }
-    return false;
-  });
+  return charset_model::InSet(Bytes(v), s, f, Bytes(set), d == kForward, index);
 }
-
 int32_t ModelSegment(ByteView v, int64_t s, int64_t f, ByteView pat, int64_t ps, int64_t pf,
                      Direction d) {
-  const int64_t m = pat.length;
-  if (v.length < 1 || pf > m) return -1;
-  const int64_t begin = ps > 0 ? ps : 0;
-  const int64_t end = (pf >= 0 && pf < m) ? pf : m - 1;
-  const int64_t len = end - begin + 1;
-  const int64_t p = v.length - len + 1;
-  if (p < 1 || len < 1) return -1;
-  return Visit(WindowOf(p, s, f), d, [&](int64_t k) {
-    if (v.data[k] != pat.data[begin]) return false;
-    for (int64_t i = 1; i < len; ++i)
-      if (v.data[k + i] != pat.data[begin + i]) return false;
-    return true;
-  });
+  return charset_model::Segment(Bytes(v), s, f, Bytes(pat), ps, pf, d == kForward);
 }
-
 int32_t ModelByte(ByteView v, int64_t s, int64_t f, int32_t value, Direction d) {
-  if (v.length < 1) return -1;
-  return Visit(WindowOf(v.length, s, f), d, [&](int64_t k) { return v.data[k] == (value & 255); });
+  return charset_model::Byte(Bytes(v), s, f, value, d == kForward);
 }
-
 int32_t ModelOutOfRange(ByteView v, int64_t s, int64_t f, int32_t lo, int32_t hi) {
-  if (v.length < 1) return -1;
-  return Visit(WindowOf(v.length, s, f), kForward, [&](int64_t k) {
-    const int32_t b = v.data[k];
-    return b < lo || b > hi;
-  });
+  return charset_model::OutOfRange(Bytes(v), s, f, lo, hi);
 }
-
 bool ModelRangesEqual(ByteView a, int64_t af, int64_t al, ByteView b, int64_t bf, int64_t bl) {
-  if (!(0 <= af && af < a.length && al < a.length && 0 <= bf && bf < b.length && bl < b.length))
-    return false;
-  if (al - af != bl - bf) return false;
-  if (al < af) return false;  // an inverted range is not a valid range
-  if (a.data + af == b.data + bf) return true;
-  for (int64_t i = 0; af + i <= al; ++i)
-    if (a.data[af + i] != b.data[bf + i]) return false;
-  return true;
+  return charset_model::RangesEqual(Bytes(a), af, al, Bytes(b), bf, bl);
 }
 
 // ---- guarded buffers ----
@@ -167,7 +107,7 @@ class Random {
 };
 
 std::string Describe(ByteView v, int64_t s, int64_t f, Direction d) {
-  return "view '" + std::string(reinterpret_cast<const char*>(v.data), static_cast<size_t>(v.length)) +
+  return "view '" + Bytes(v) +
          "' start " + std::to_string(s) + " finish " + std::to_string(f) + " dir " +
          std::to_string(static_cast<int>(d));
 }
