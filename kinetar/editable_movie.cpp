@@ -147,12 +147,9 @@ xolm::ObjectRef OpenEditableMovie(xolm::ObjectRef item) noexcept {
   if (xolm::host::XOLMenterMovies() == 0) return nullptr;
   FSSpec spec;
   if (!SpecOfItem(item, spec)) return nullptr;
-  // Read and write, so that the destructor can save the edits; a file that may only be read
-  // still opens, and then keeps its old movie.
+  // Opened for reading; the media library gains write access when the movie is saved.
   int16_t fileRefNum = 0;
-  if (qt::OpenMovieFile(&spec, &fileRefNum, fsRdWrPerm) != noErr &&
-      qt::OpenMovieFile(&spec, &fileRefNum, fsRdPerm) != noErr)
-    return nullptr;
+  if (qt::OpenMovieFile(&spec, &fileRefNum, fsRdPerm) != noErr) return nullptr;
   Movie movie = nullptr;
   int16_t resourceId = 0;
   if (qt::NewMovieFromFile(&movie, fileRefNum, &resourceId, nullptr, newMovieActive, nullptr) != noErr) {

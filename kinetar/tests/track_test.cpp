@@ -136,16 +136,19 @@ TEST_F(TrackTest, TrackTheHostMadeItselfDoesNothing) {
   EXPECT_EQ(host.get(track, "TrackID").i(), 0);
 }
 
-// Packet times of one stream, converted to movie units (the tests choose scales that divide).
+// Packet times of one stream in movie units: ffprobe's times in the stream's time base, scaled to
+// the movie's (the tests use rates at which every frame time converts exactly).
 std::vector<int32_t> PacketTimes(const std::string& file, const std::string& stream, bool keyOnly,
-                                 int32_t unitsPerTick) {
+                                 int64_t movieScale) {
+  const std::string base = Probe(file, "stream=time_base", stream);  // "time_base=1/N"
+  const int64_t mediaScale = std::stoll(base.substr(base.find('/') + 1));
   std::istringstream lines(RunTool("ffprobe -v error -select_streams " + stream +
-                               " -show_entries packet=pts,flags -of csv=p=0 '" + file + "'"));
+                                   " -show_entries packet=pts,flags -of csv=p=0 '" + file + "'"));
   std::vector<int32_t> times;
   for (std::string line; std::getline(lines, line);) {
     const size_t comma = line.find(',');
     if (keyOnly && line.find('K', comma) == std::string::npos) continue;
-    times.push_back(std::stoi(line.substr(0, comma)) * unitsPerTick);
+    times.push_back(static_cast<int32_t>(std::stoll(line.substr(0, comma)) * movieScale / mediaScale));
   }
   std::sort(times.begin(), times.end());
   return times;
@@ -153,8 +156,9 @@ std::vector<int32_t> PacketTimes(const std::string& file, const std::string& str
 
 struct FfmpegCase {
   const char* name;
-  const char* video;  // codec arguments
+  const char* options;  // video codec and time scales
   bool keyFramesOnly;
+  int32_t movieScale, videoScale;
 };
 
 class FfmpegMovies : public TrackTest, public ::testing::WithParamInterface<FfmpegCase> {};
@@ -164,16 +168,15 @@ TEST_P(FfmpegMovies, OpenWithTheirTracksAndWalkEveryPacketTime) {
   const FfmpegCase& c = GetParam();
   const std::string path = scratch.file(std::string(c.name) + ".mov");
   RunTool(std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=3 ") +
-      "-f lavfi -i testsrc=size=32x24:rate=5:duration=2 " +
-      "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=3 " +
-      "-map 0:v -map 1:v -map 2:a " + c.video + " -c:a pcm_s16be " +
-      "-movie_timescale 600 -video_track_timescale 600 " +
-      "-metadata title=Probe '" + path + "'");
+          "-f lavfi -i testsrc=size=32x24:rate=5:duration=2 " +
+          "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=3 " +
+          "-map 0:v -map 1:v -map 2:a " + c.options + " -c:a pcm_s16be " +
+          "-metadata title=Probe '" + path + "'");
   Object movie = openMovie(path);
   ASSERT_FALSE(movie.isNil());
   EXPECT_EQ(host.get(movie, "TrackCount").i(), 3);
-  EXPECT_EQ(host.get(movie, "TimeScale").i(), 600);
-  EXPECT_EQ(host.get(movie, "TimeDuration").i(), 1800);
+  EXPECT_EQ(host.get(movie, "TimeScale").i(), c.movieScale);
+  EXPECT_EQ(host.get(movie, "TimeDuration").i(), 3 * c.movieScale);
   EXPECT_EQ(host.get(movie, "Duration").d(), 3.0);
   Object first = host.invoke(movie, "Track", {1}).obj();
   Object second = host.invoke(movie, "Track", {2}).obj();
@@ -181,27 +184,39 @@ TEST_P(FfmpegMovies, OpenWithTheirTracksAndWalkEveryPacketTime) {
   EXPECT_EQ(host.get(first, "MediaType").bytes(), "vide");
   EXPECT_EQ(host.get(second, "MediaType").bytes(), "vide");
   EXPECT_EQ(host.get(sound, "MediaType").bytes(), "soun");
-  EXPECT_EQ(host.get(first, "TimeScale").i(), 600);
+  EXPECT_EQ(host.get(first, "TimeScale").i(), c.videoScale);
+  EXPECT_EQ(host.get(first, "TimeDuration").i(), 3 * c.videoScale);
   EXPECT_EQ(host.get(sound, "TimeScale").i(), 8000);
   EXPECT_EQ(host.get(second, "Duration").d(), 2.0);
+  Object userData = host.get(movie, "UserData").obj();
+  EXPECT_EQ(host.invoke(userData, "UserDataCount", {"\xA9nam"}).i(), 1);
+  Value title;  // ffmpeg tags its text with the packed language code of "und"
+  EXPECT_TRUE(host.invoke(userData, "GetUserDataText", {"\xA9nam", 1, xolmhost::ByRef(title), 0x55C4}).b());
+  EXPECT_EQ(title.bytes(), "Probe");
 
-  const std::vector<int32_t> firstTimes = PacketTimes(path, "v:0", false, 1);
+  const std::vector<int32_t> firstTimes = PacketTimes(path, "v:0", false, c.movieScale);
   ASSERT_EQ(firstTimes.size(), 30u);
   EXPECT_EQ(samples(movie, first), firstTimes);
-  EXPECT_EQ(samples(movie, second), PacketTimes(path, "v:1", false, 1));
-  const std::vector<int32_t> keys = PacketTimes(path, "v:0", true, 1);
+  EXPECT_EQ(samples(movie, second), PacketTimes(path, "v:1", false, c.movieScale));
+  const std::vector<int32_t> keys = PacketTimes(path, "v:0", true, c.movieScale);
   if (c.keyFramesOnly) {
     EXPECT_EQ(keys, firstTimes);
   }
   EXPECT_EQ(keyFrames(movie, first), keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, FfmpegMovies,
-                         ::testing::Values(FfmpegCase{"png", "-c:v png", true},
-                                           FfmpegCase{"mjpeg", "-c:v mjpeg", true},
-                                           FfmpegCase{"rawvideo", "-c:v rawvideo -pix_fmt rgb24", true},
-                                           FfmpegCase{"mpeg4", "-c:v mpeg4 -g 4 -bf 0", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// ffmpeg's own time scales (1000 for the movie, 10240 for 10 frames a second) need the media
+// times converted; the others keep movie and media on one scale.
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, FfmpegMovies,
+    ::testing::Values(
+        FfmpegCase{"png", "-c:v png", true, 1000, 10240},
+        FfmpegCase{"mjpeg", "-c:v mjpeg -movie_timescale 600 -video_track_timescale 600", true, 600, 600},
+        FfmpegCase{"rawvideo", "-c:v rawvideo -pix_fmt rgb24 -movie_timescale 600 -video_track_timescale 600",
+                   true, 600, 600},
+        FfmpegCase{"mpeg4", "-c:v mpeg4 -g 4 -bf 0 -movie_timescale 600 -video_track_timescale 600",
+                   false, 600, 600}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kinetar::testing
