@@ -1,5 +1,6 @@
 // FastString's buffer as a host program sees it: the capacity figures of growth and resizing,
 // the live Result block, the Source, the constructors, and the host failing to supply a block.
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -197,6 +198,19 @@ TEST_F(FastStringBuffer, AnOperationWhoseBlockIsRefusedChangesNothing) {
     EXPECT_EQ(Size(fs), 256);
     EXPECT_EQ(Buffer(fs), before);
   }
+}
+
+// Length + Increment + n is formed in 64 bits: a size past the largest block is refused, never
+// wrapped to a small block that the append would overrun.
+TEST_F(FastStringBuffer, AGrowthPastTheLargestSizeIsRefused) {
+  Object fs = Make("abc");
+  host.set(fs, "Increment", INT32_MAX);
+  host.invoke(fs, "AppendString", {Value(std::string(300, 'x'))});
+  host.set(fs, "FreeSize", INT32_MAX);  // 3 + 2 x (2^31 - 1) would wrap to a 1-byte block
+  host.set(fs, "Increment", 1);
+  host.set(fs, "FreeSize", INT32_MAX);
+  EXPECT_EQ(Content(fs), "abc");
+  EXPECT_EQ(Size(fs), 256);
 }
 
 TEST_F(FastStringBuffer, WithoutAFirstBlockTheFirstAppendGrowsFromNothing) {
