@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ enum class Op {
 
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
+
+// What the interpreter learnt about a call the first time it ran, for the class it ran on.
+struct CallSite {
+  bool known = false;
+  const void* cls = nullptr;   // the ClassInfo of the object; null for globals
+  bool builtin = false;        // a built-in, not a method of the host
+  bool byRef = false;          // a declaration of this name and count has byref parameters
+  // The kinds of the arguments (value alternative, and class for objects) that last found a
+  // declaration: the same kinds again need no check before the call.
+  std::vector<std::pair<size_t, const void*>> fitted;
+};
 
 struct Expr {
   enum Kind {
@@ -39,6 +51,7 @@ struct Expr {
   Op op = Op::Add;
   ExprPtr lhs, rhs;      // Member: lhs is the object
   std::vector<ExprPtr> args;
+  mutable CallSite site;  // Call, Member, New
 };
 
 struct Stmt;

@@ -27,7 +27,19 @@ void ForEachNamed(const Host& host, const ClassInfo* cls, std::string_view name,
     for (const MethodInfo& m : c->methods) one(m);
 }
 
-[[noreturn]] void NoMatch(const Host& host, const ClassInfo* cls, std::string_view name, const std::vector<Value>& args) {
+std::pair<size_t, const void*> KindOf(const Value& v) {
+  const Object* o = std::get_if<Object>(&v);
+  return {v.index(), o && !o->isNil() ? o->get()->cls : nullptr};
+}
+
+bool SameKinds(const std::vector<std::pair<size_t, const void*>>& kinds, const std::vector<Arg>& args) {
+  if (kinds.size() != args.size()) return false;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (kinds[i] != KindOf(args[i].value)) return false;
+  return true;
+}
+
+[[noreturn]] void NoMatch(const Host& host, const ClassInfo* cls, std::string_view name, const std::vector<Arg>& args) {
   std::string declarations;
   ForEachNamed(host, cls, name, [&](const MethodInfo& m) {
     declarations += (declarations.empty() ? "" : "; ") + m.decl.text;
@@ -35,7 +47,7 @@ void ForEachNamed(const Host& host, const ClassInfo* cls, std::string_view name,
   std::string owner = cls ? cls->name + "." : "";
   if (declarations.empty()) Fail(cls->name + " has no method or property " + std::string(name));
   std::string given;
-  for (const Value& v : args) given += (given.empty() ? "" : ", ") + v.describe();
+  for (const Arg& a : args) given += (given.empty() ? "" : ", ") + a.value.describe();
   Fail(owner + std::string(name) + "(" + given + ") matches no declaration: " + declarations);
 }
 
@@ -204,27 +216,32 @@ const Object& Interpreter::objectOf(const Expr& target, Value& scratch, const st
 // A method of self (cls its class), or a global or built-in when self is null. Arguments go to
 // byref parameters as the variables themselves, when the declaration asks for it.
 Value Interpreter::call(const Expr& e, const Object* self, const ClassInfo* cls) {
-  std::vector<Value> given = values(e.args);
-  if (!self && !host_.hasGlobal(e.text)) return CallBuiltin(e.text, given);
-  bool byRef = false;
-  ForEachNamed(host_, cls, e.text, [&](const MethodInfo& m) {
-    if (m.decl.parameters.size() != given.size()) return;
-    for (const Parameter& p : m.decl.parameters) byRef = byRef || p.byRef;
-  });
   std::vector<Arg> args;
-  if (!byRef) {
-    args.assign(given.begin(), given.end());
-    if (!host_.findMethod(cls, e.text, args)) NoMatch(host_, cls, e.text, given);
-  } else {
+  args.reserve(e.args.size());
+  for (const ExprPtr& a : e.args) args.emplace_back(eval(*a));
+  CallSite& site = e.site;
+  if (!site.known || site.cls != cls) {
+    site = CallSite{true, cls, !self && !host_.hasGlobal(e.text), false, {}};
+    ForEachNamed(host_, cls, e.text, [&](const MethodInfo& m) {
+      if (m.decl.parameters.size() != args.size()) return;
+      for (const Parameter& p : m.decl.parameters) site.byRef = site.byRef || p.byRef;
+    });
+  }
+  if (site.builtin) {
+    std::vector<Value> values;
+    for (Arg& a : args) values.push_back(std::move(a.value));
+    return CallBuiltin(e.text, values);
+  }
+  if (site.byRef) {
     // Try each declaration's pattern of byref parameters in turn.
     bool found = false;
     ForEachNamed(host_, cls, e.text, [&](const MethodInfo& m) {
-      if (found || m.decl.parameters.size() != given.size()) return;
+      if (found || m.decl.parameters.size() != args.size()) return;
       std::vector<Arg> tried;
-      for (size_t i = 0; i < given.size(); ++i) {
+      for (size_t i = 0; i < args.size(); ++i) {
         const Parameter& p = m.decl.parameters[i];
         if (!p.byRef) {
-          tried.emplace_back(given[i]);
+          tried.push_back(args[i]);
           continue;
         }
         const Expr& a = *e.args[i];
@@ -236,7 +253,13 @@ Value Interpreter::call(const Expr& e, const Object* self, const ClassInfo* cls)
         found = true;
       }
     });
-    if (!found) NoMatch(host_, cls, e.text, given);
+    if (!found) NoMatch(host_, cls, e.text, args);
+    return self ? host_.invoke(*self, e.text, std::move(args)) : host_.call(e.text, std::move(args));
+  }
+  if (!SameKinds(site.fitted, args)) {
+    if (!host_.findMethod(cls, e.text, args)) NoMatch(host_, cls, e.text, args);
+    site.fitted.clear();
+    for (const Arg& a : args) site.fitted.push_back(KindOf(a.value));
   }
   return self ? host_.invoke(*self, e.text, std::move(args)) : host_.call(e.text, std::move(args));
 }
