@@ -1,6 +1,7 @@
 // A walk over every sample of a movie with FindNextSample, called through the reference host,
 // beside two ways of counting the same file's samples from outside: a plain read of the whole
-// file, and ffprobe -count_packets. Walks of 10,000 and 100,000 samples show the cost per step.
+// file, and ffprobe -count_packets. Walks of 10,000 and 100,000 samples show the cost per step;
+// the same walk made directly through the media library shows what the host's calls add.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -84,6 +85,31 @@ void BM_FindNextSampleWalk(benchmark::State& state) {
   state.SetItemsProcessed(steps);
 }
 
+// The same walk straight through the media library, without the host's calls around each step.
+void BM_NextInterestingTimeDirect(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  const QTDispatchTable& qt = *theQuickTimeDispatcher();
+  FSSpec spec;
+  qt.NativePathNameToFSSpec(path.c_str(), &spec, 0);
+  int16_t file = 0, resourceId = 0;
+  Movie movie = nullptr;
+  qt.OpenMovieFile(&spec, &file, fsRdPerm);
+  qt.NewMovieFromFile(&movie, file, &resourceId, nullptr, newMovieActive, nullptr);
+  Track track = qt.GetMovieIndTrack(movie, 1);
+  const TimeValue end = qt.GetMovieDuration(movie);
+  int64_t steps = 0;
+  for (auto _ : state) {
+    for (TimeValue time = 0; time < end; ++steps) {
+      TimeValue next = end;
+      qt.GetTrackNextInterestingTime(track, nextTimeStep, time, 0x10000, &next, nullptr);
+      time = next;
+    }
+  }
+  qt.DisposeMovie(movie);
+  qt.CloseMovieFile(file);
+  state.SetItemsProcessed(steps);
+}
+
 void BM_PlainFileRead(benchmark::State& state) {
   const std::string path = MovieWith(static_cast<int>(state.range(0)));
   std::vector<char> buffer(1 << 16);
@@ -116,6 +142,7 @@ void BM_FfprobeCountPackets(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FindNextSampleWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextInterestingTimeDirect)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFileRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
