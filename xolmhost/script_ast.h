@@ -29,6 +29,7 @@ struct CallSite {
   bool byRef = false;          // a declaration of this name and count has byref parameters
   // The kinds of the arguments (value alternative, and class for objects) that last found a
   // declaration: the same kinds again need no check before the call.
+  bool fits = false;
   std::vector<std::pair<size_t, const void*>> fitted;
 };
 

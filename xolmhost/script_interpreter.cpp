@@ -221,7 +221,7 @@ Value Interpreter::call(const Expr& e, const Object* self, const ClassInfo* cls)
   for (const ExprPtr& a : e.args) args.emplace_back(eval(*a));
   CallSite& site = e.site;
   if (!site.known || site.cls != cls) {
-    site = CallSite{true, cls, !self && !host_.hasGlobal(e.text), false, {}};
+    site = CallSite{true, cls, !self && !host_.hasGlobal(e.text), false, false, {}};
     ForEachNamed(host_, cls, e.text, [&](const MethodInfo& m) {
       if (m.decl.parameters.size() != args.size()) return;
       for (const Parameter& p : m.decl.parameters) site.byRef = site.byRef || p.byRef;
@@ -256,8 +256,9 @@ Value Interpreter::call(const Expr& e, const Object* self, const ClassInfo* cls)
     if (!found) NoMatch(host_, cls, e.text, args);
     return self ? host_.invoke(*self, e.text, std::move(args)) : host_.call(e.text, std::move(args));
   }
-  if (!SameKinds(site.fitted, args)) {
+  if (!site.fits || !SameKinds(site.fitted, args)) {
     if (!host_.findMethod(cls, e.text, args)) NoMatch(host_, cls, e.text, args);
+    site.fits = true;
     site.fitted.clear();
     for (const Arg& a : args) site.fitted.push_back(KindOf(a.value));
   }
