@@ -45,7 +45,8 @@ inline FastStringData& FastStringOf(ObjectRef object) {
 inline ByteView ContentOf(const FastStringData& fs) { return {fs.data, fs.length}; }
 
 // Sets up a fresh record: Increment 1024, a 256-byte buffer when the host gives one (else none).
-// Releases whatever the record held first, so it also re-initialises a record in use.
+// Releases whatever the record held first, so it also re-initialises a record in use; a record
+// of one's own must start zero-filled, as host instance data does.
 void InitBuffer(FastStringData& fs);
 // Releases the Result block, the Source block and the Source string; clears the record's fields.
 void ReleaseBuffer(FastStringData& fs);
