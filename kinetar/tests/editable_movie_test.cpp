@@ -133,10 +133,16 @@ TEST_F(EditableMovieTest, OpenedMovieSavesItsChangesAndKeepsEverySampleByte) {
   EXPECT_EQ(Probe(path, "stream=nb_frames", "v:0"), "nb_frames=25\n");
   EXPECT_EQ(StreamBytes(path, 0), before);
 
-  Object again = openMovie(path);
-  ASSERT_FALSE(again.isNil());
-  Object userData = host.get(again, "UserData").obj();
-  EXPECT_EQ(host.invoke(userData, "UserDataCount", {"\xA9nam"}).i(), 1);
+  // A change that fits where the movie atom now is.
+  {
+    Object again = openMovie(path);
+    ASSERT_FALSE(again.isNil());
+    Object userData = host.get(again, "UserData").obj();
+    EXPECT_EQ(host.invoke(userData, "UserDataCount", {"\xA9nam"}).i(), 1);
+    host.invoke(userData, "SetUserDataText", {"\xA9nam", 1, "Short", 0});
+  }
+  EXPECT_EQ(Probe(path, "format_tags=title"), "TAG:title=Short\n");
+  EXPECT_EQ(StreamBytes(path, 0), before);
 }
 
 TEST_F(EditableMovieTest, CreationFailuresGiveNil) {

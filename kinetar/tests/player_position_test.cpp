@@ -57,6 +57,12 @@ TEST_F(PlayerPositionTest, PlayerWithoutControllerOrMovieIgnoresThePosition) {
 
   Object player = playerFor(600, 6000);
   goTo(player, 600, 600);
+  host.failNth("getMoviePlayerController", 1);  // the host reports no controller this once
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(host.get(player, "Position").d(), 0.0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "playerGetPosition: ctl == NULL\r\n");
+  EXPECT_EQ(host.get(player, "Position").d(), 1.0);
+
   qt->MCSetMovie(xolmhost::PlayerController(player), nullptr, nullptr, 0);
   host.set(player, "Position", 5.0);  // no movie: nothing to move
   EXPECT_EQ(qt->MCGetIndMovie(xolmhost::PlayerController(player), 0), nullptr);
