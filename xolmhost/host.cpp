@@ -107,7 +107,10 @@ Plugin& Host::load(const std::string& path, bool freshCopy) {
 
 void Host::withhold(const std::string& service) { withheld_.insert(service); }
 void Host::provide(const std::string& service) { withheld_.erase(service); }
-void Host::failNth(const std::string& service, int n) { failAt_[service] = n; }
+void Host::failNth(const std::string& service, int n) {
+  if (n > 0) failAt_[service] = n;
+  else failAt_.erase(service);
+}
 void Host::addService(const std::string& name, void* entry) { services_[name] = entry; }
 
 void* Host::resolve(const char* name) {

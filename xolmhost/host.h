@@ -248,7 +248,8 @@ class Host {
   void setLogging(bool on) { logging_ = on; }
   const std::vector<LogEntry>& log() const { return log_; }
   void clearLog() { log_.clear(); }
-  // The n-th (1-based, counted from now) call of the service returns null / nothing.
+  // The n-th (1-based, counted from now) call of the service returns null / nothing;
+  // n <= 0 withdraws a pending failure.
   void failNth(const std::string& service, int n);
   // Extra services (e.g. kinetar's movie and picture services), by name.
   void addService(const std::string& name, void* entry);
