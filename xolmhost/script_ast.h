@@ -52,6 +52,7 @@ struct Expr {
   Op op = Op::Add;
   ExprPtr lhs, rhs;      // Member: lhs is the object
   std::vector<ExprPtr> args;
+  int height = 1;         // of the tree below, bounded by the parser
   mutable CallSite site;  // Call, Member, New
 };
 

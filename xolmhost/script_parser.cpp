@@ -154,6 +154,7 @@ class Parser {
   // Statements up to end of script or a line that starts with one of the stop words; `opener`
   // names the statement whose end is missing when the script ends first.
   Block parseBlock(std::initializer_list<std::string_view> stops, const Stmt* opener = nullptr) {
+    Nesting nesting(*this);
     scopes_.emplace_back();
     Block block;
     for (;;) {
@@ -371,14 +372,36 @@ class Parser {
   }
 
   // --- expressions ---
-  ExprPtr expression() { return orExpr(); }
+  // Nesting (parentheses, unary operators, blocks) is bounded so that a hostile script cannot
+  // exhaust the stack of the parser or of the interpreter that walks the tree.
+  struct Nesting {
+    explicit Nesting(Parser& p) : parser(p) {
+      if (++parser.depth_ > kMaxDepth) parser.fail("nesting is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    ~Nesting() { --parser.depth_; }
+    Parser& parser;
+  };
+  static constexpr int kMaxDepth = 200;
+
+  ExprPtr expression() {
+    Nesting nesting(*this);
+    return orExpr();
+  }
+
+  // Sets the height of a new operator or member node; a chain like 1+1+1+… is as deep as it is long.
+  ExprPtr measured(ExprPtr e) {
+    for (const Expr* child : {e->lhs.get(), e->rhs.get()})
+      if (child) e->height = std::max(e->height, child->height + 1);
+    if (e->height > kMaxDepth) fail("nesting is deeper than " + std::to_string(kMaxDepth) + " levels");
+    return e;
+  }
 
   ExprPtr binary(Op op, ExprPtr lhs, ExprPtr rhs) {
     auto e = MakeExpr(Expr::Binary, lhs->line);
     e->op = op;
     e->lhs = std::move(lhs);
     e->rhs = std::move(rhs);
-    return e;
+    return measured(std::move(e));
   }
 
   ExprPtr orExpr() {
@@ -393,10 +416,11 @@ class Parser {
   }
   ExprPtr notExpr() {
     if (atWord("not")) {
+      Nesting nesting(*this);
       auto e = MakeExpr(Expr::Unary, next().line);
       e->op = Op::Not;
       e->lhs = notExpr();
-      return e;
+      return measured(std::move(e));
     }
     return comparison();
   }
@@ -444,10 +468,11 @@ class Parser {
   }
   ExprPtr unary() {
     if (at(Tok::Minus)) {
+      Nesting nesting(*this);
       auto e = MakeExpr(Expr::Unary, next().line);
       e->op = Op::Negate;
       e->lhs = unary();
-      return e;
+      return measured(std::move(e));
     }
     return postfix();
   }
@@ -481,7 +506,7 @@ class Parser {
       m->text = next().text;
       m->lhs = std::move(e);
       if (at(Tok::LParen)) arguments(*m);
-      e = std::move(m);
+      e = measured(std::move(m));
     }
     return e;
   }
@@ -550,6 +575,7 @@ class Parser {
   const Host& host_;
   Program program_;
   std::vector<std::vector<std::pair<std::string, int>>> scopes_;
+  int depth_ = 0;
   int forDepth_ = 0;
   int whileDepth_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -110,8 +111,12 @@ int RunScript(int argc, char** argv) {
   Host host;
   std::vector<std::string> plugins = PluginsIn(options.pluginDir);
   plugins.insert(plugins.end(), options.plugins.begin(), options.plugins.end());
+  std::set<fs::path> loaded;  // a file named twice is loaded once
   try {
-    for (const std::string& p : plugins) host.load(p);
+    for (const std::string& p : plugins) {
+      std::error_code ec;
+      if (loaded.insert(fs::weakly_canonical(p, ec)).second) host.load(p);
+    }
   } catch (const HostError& e) {
     std::cerr << "xolmhost: " << e.what() << "\n";
     return 1;

@@ -79,6 +79,25 @@ const ErrorCase kCases[] = {
 
 void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.script; }
 
+// Deep nesting is refused before it can exhaust the stack.
+TEST_F(HostTest, ScriptNestingIsBounded) {
+  std::string ifs, sum = "Print 1", members = "Dim m As New MemoryBlock(1)\nPrint m";
+  for (int i = 0; i < 5000; ++i) {
+    ifs += "If True Then\n";
+    sum += "+1";
+    members += ".Size";
+  }
+  for (const std::string& deep :
+       {"Print " + std::string(100000, '(') + "1", "Print " + std::string(100000, '-') + "1", ifs, sum, members}) {
+    try {
+      script::Parse(deep, host);
+      ADD_FAILURE() << "no error for " << deep.substr(0, 20);
+    } catch (const script::ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "nesting is deeper than 200 levels");
+    }
+  }
+}
+
 class ScriptErrorTest : public HostTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ScriptErrorTest, ReportsLineAndMessage) {
