@@ -22,6 +22,8 @@ Host* g_current = nullptr;
 // Freed values are kept a while before their memory returns to the allocator, so that a late
 // release of a dead value is recognised instead of landing on a new value at the same address.
 constexpr size_t kQuarantine = 4096;
+// ... and no more bytes than this, so that large strings do not pile up (the last one stays).
+constexpr size_t kQuarantineBytes = size_t{64} << 20;
 
 void* ResolveThunk(const char* name) {
   if (!g_current) return nullptr;
@@ -55,7 +57,7 @@ Host::~Host() {
     delete o->payload;
     std::free(o);
   }
-  for (void* p : quarantine_) std::free(p);
+  for (const auto& [p, bytes] : quarantine_) std::free(p);
   for (const std::string& copy : tempCopies_) std::remove(copy.c_str());
   g_current = previous_;
 }
@@ -336,7 +338,7 @@ void Host::unlockString(StringValue* s) {
   if (--s->refs > 0) return;
   strings_.erase(s);
   baselineStrings_.erase(s);
-  quarantine(s);
+  quarantine(s, sizeof(StringValue) + static_cast<size_t>(s->length));
 }
 
 const char* Host::cString(StringValue* s) {
@@ -395,10 +397,12 @@ void Host::unlockObject(ObjectValue* o) {
   destroy(o);
 }
 
-void Host::quarantine(void* value) {
-  quarantine_.push_back(value);
-  if (quarantine_.size() > kQuarantine) {
-    std::free(quarantine_.front());
+void Host::quarantine(void* value, size_t bytes) {
+  quarantine_.emplace_back(value, bytes);
+  quarantineBytes_ += bytes;
+  while (quarantine_.size() > kQuarantine || (quarantineBytes_ > kQuarantineBytes && quarantine_.size() > 1)) {
+    std::free(quarantine_.front().first);
+    quarantineBytes_ -= quarantine_.front().second;
     quarantine_.pop_front();
   }
 }
@@ -414,7 +418,7 @@ void Host::destroy(ObjectValue* o) {
   o->payload = nullptr;
   objects_.erase(o);
   baselineObjects_.erase(o);
-  quarantine(o);
+  quarantine(o, sizeof(ObjectValue));
 }
 
 // --- MemoryBlock ---

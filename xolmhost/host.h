@@ -321,7 +321,7 @@ class Host {
                      std::vector<Arg>& args, const Value* assigned);
   Value callNative(const MethodInfo& m, const Object& self, std::vector<Arg>& args);
   void destroy(ObjectValue* o);
-  void quarantine(void* value);  // freed later, so late releases of it are recognised
+  void quarantine(void* value, size_t bytes);  // freed later, so late releases are recognised
   void installCoreServices();
   void installHostClasses();
 
@@ -340,7 +340,8 @@ class Host {
   std::set<ObjectValue*> objects_;
   std::set<StringValue*> baselineStrings_;
   std::set<ObjectValue*> baselineObjects_;
-  std::deque<void*> quarantine_;
+  std::deque<std::pair<void*, size_t>> quarantine_;
+  size_t quarantineBytes_ = 0;
   std::vector<std::string> faults_;
   int32_t serial_ = 0;
   Host* previous_ = nullptr;
