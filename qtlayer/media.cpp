@@ -213,7 +213,10 @@ OSErr AddMediaSample(::Media theMedia, Handle dataIn, int32_t inOffset, uint32_t
       return Fail(err);
     const int64_t startTime = Times(*media).TotalDuration();
     const uint32_t each = size / static_cast<uint32_t>(numberOfSamples);
-    model.samples.reserve(model.samples.size() + static_cast<size_t>(numberOfSamples));
+    // Grow geometrically: callers add samples one at a time.
+    const size_t needed = model.samples.size() + static_cast<size_t>(numberOfSamples);
+    if (needed > model.samples.capacity())
+      model.samples.reserve(std::max(needed, model.samples.capacity() * 2));
     for (int32_t i = 0; i < numberOfSamples; ++i) {
       Sample sample;
       sample.fileOffset = offset + uint64_t{each} * static_cast<uint32_t>(i);
@@ -250,15 +253,12 @@ void GetMediaSampleDescription(::Media theMedia, int32_t index, SampleDescriptio
     return;
   }
   Guarded([&] {
-    if (index < 1) {
+    qtl::Media& model = ModelOf(*media);
+    if (index < 1 || static_cast<size_t>(index) > model.descriptions.size()) {
       SetMoviesError(invalidSampleDescIndex);
       return;
     }
-    const bool filled = FillDescription(ModelOf(*media), static_cast<uint32_t>(index), descH);
-    SetMoviesError(filled ? noErr
-                          : (static_cast<size_t>(index) > ModelOf(*media).descriptions.size()
-                                 ? invalidSampleDescIndex
-                                 : memFullErr));
+    SetMoviesError(FillDescription(model, static_cast<uint32_t>(index), descH) ? noErr : memFullErr);
   });
 }
 

@@ -23,6 +23,7 @@ int64_t Saturated(long double value) {
 // a * num / den for a > 0, rounded down or up.
 static int64_t Scale(int64_t a, uint64_t num, uint64_t den, bool roundUp) {
   if (a <= 0 || num == 0 || den == 0) return 0;
+  if (num == den) return a;  // equal time scales: the common case
   const auto value = static_cast<uint64_t>(a);
   if (num < kWordLimit && den < kWordLimit) {
     // Split so that no product exceeds 64 bits: a = whole * den + rest.
@@ -60,9 +61,12 @@ void SampleTimes::Refresh(const Media& media) {
   }
   const size_t count = media.samples.size();
   if (count == starts_.size() - 1) return;
-  starts_.reserve(count + 1);
-  bytes_.reserve(count + 1);
-  isSync_.reserve(count);
+  if (starts_.size() == 1) {
+    // A first, whole indexing (a movie just read) sizes the tables once; appends grow them.
+    starts_.reserve(count + 1);
+    bytes_.reserve(count + 1);
+    isSync_.reserve(count);
+  }
   for (size_t i = starts_.size() - 1; i < count; ++i) {
     const Sample& sample = media.samples[i];
     starts_.push_back(std::min(starts_.back() + int64_t{sample.duration}, kTimeLimit));
@@ -137,33 +141,32 @@ void TrackTimeline::Refresh(const Track& track, const SampleTimes& times, uint32
     }
   }
   segmentStarts_.reserve(segments_.size());
-  for (const TrackSegment& segment : segments_) segmentStarts_.push_back(segment.trackStart);
+  for (TrackSegment& segment : segments_) {
+    SetRatio(segment);
+    segmentStarts_.push_back(segment.trackStart);
+  }
   duration_ = start;
 }
 
-TrackTimeline::Ratio TrackTimeline::RatioOf(const TrackSegment& segment) const {
-  Ratio ratio{uint64_t{mediaScale_}, uint64_t{movieScale_}};
-  if (segment.rate != 0x10000) {
-    ratio.num *= static_cast<uint64_t>(segment.rate);
-    ratio.den *= 0x10000;
+void TrackTimeline::SetRatio(TrackSegment& segment) const {
+  uint64_t num = mediaScale_;
+  uint64_t den = movieScale_;
+  if (segment.rate != 0x10000 && segment.rate > 0) {
+    num *= static_cast<uint64_t>(segment.rate);
+    den *= 0x10000;
   }
-  const uint64_t common = std::gcd(ratio.num, ratio.den);
-  if (common > 1) {
-    ratio.num /= common;
-    ratio.den /= common;
-  }
-  return ratio;
+  const uint64_t common = std::gcd(num, den);
+  segment.mediaPerTrackNum = common > 1 ? num / common : num;
+  segment.mediaPerTrackDen = common > 1 ? den / common : den;
 }
 
 int64_t TrackTimeline::MediaOffset(const TrackSegment& segment, int64_t trackOffset) const {
-  const Ratio ratio = RatioOf(segment);
-  return ScaleFloor(trackOffset, ratio.num, ratio.den);
+  return ScaleFloor(trackOffset, segment.mediaPerTrackNum, segment.mediaPerTrackDen);
 }
 
 int64_t TrackTimeline::TrackOffset(const TrackSegment& segment, int64_t mediaOffset) const {
   // The first track time at which the media has reached mediaOffset.
-  const Ratio ratio = RatioOf(segment);
-  return ScaleCeil(mediaOffset, ratio.den, ratio.num);
+  return ScaleCeil(mediaOffset, segment.mediaPerTrackDen, segment.mediaPerTrackNum);
 }
 
 // A segment that plays: it shows media, at a positive rate, for some time, in usable scales.
@@ -281,9 +284,9 @@ int64_t TrackTimeline::DataSize(const SampleTimes& times, int64_t start, int64_t
     const int64_t from = std::max(start, segment.trackStart) - segment.trackStart;
     const int64_t to = std::min(end, segment.trackStart + segment.duration) - segment.trackStart;
     if (from >= to) continue;
-    const Ratio ratio = RatioOf(segment);
-    total += times.BytesBetween(segment.mediaTime + ScaleFloor(from, ratio.num, ratio.den),
-                                segment.mediaTime + ScaleCeil(to, ratio.num, ratio.den));
+    total += times.BytesBetween(
+        segment.mediaTime + MediaOffset(segment, from),
+        segment.mediaTime + ScaleCeil(to, segment.mediaPerTrackNum, segment.mediaPerTrackDen));
   }
   return total;
 }

@@ -44,6 +44,9 @@ struct TrackSegment {
   int64_t duration = 0;
   int64_t mediaTime = -1;
   int32_t rate = 0x10000;
+  // Media units per track unit, as a reduced fraction (set by TrackTimeline).
+  uint64_t mediaPerTrackNum = 1;
+  uint64_t mediaPerTrackDen = 1;
 };
 
 struct InterestingTime {
@@ -60,7 +63,6 @@ class TrackTimeline {
                uint64_t editRevision);
 
   int64_t Duration() const { return duration_; }
-  const std::vector<TrackSegment>& Segments() const { return segments_; }
 
   // The media time showing at track time t, -1 when none.
   int64_t MediaTimeAt(int64_t t) const;
@@ -80,12 +82,7 @@ class TrackTimeline {
     int64_t mediaDuration = -1;
     bool operator==(const Key&) const = default;
   };
-  // Media units per track unit of one segment, as a fraction.
-  struct Ratio {
-    uint64_t num = 1;
-    uint64_t den = 1;
-  };
-  Ratio RatioOf(const TrackSegment& segment) const;
+  void SetRatio(TrackSegment& segment) const;
   int64_t MediaOffset(const TrackSegment& segment, int64_t trackOffset) const;  // floor
   int64_t TrackOffset(const TrackSegment& segment, int64_t mediaOffset) const;  // ceil
   // Whether segment k shows a candidate at its start (any sample, or a sync one).
