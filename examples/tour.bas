@@ -13,6 +13,10 @@ Print "item3 starts at byte " + Str(fs.InStrB(1, fs.Length, "item3"))
 fs.ReplaceString("ITEM", 1)
 Print fs.GetString
 
+Print "== charset: search and replace"
+Print FastReplaceAllB(list, ",", " + ")
+Print "item4 starts at byte " + Str(FastInStrB(1, LenB(list), list, "item4"))
+
 Print "== ombrel: scramble and unscramble"
 Dim secret As String = "the password is swordfish"
 Encrypt(secret, "tour", 0)
@@ -35,6 +39,17 @@ Print "== pipewick: run a command"
 Dim sh As New Shell
 sh.Execute("echo the shell says hello")
 Print "status " + Str(sh.ErrorCode) + ": " + Left(sh.Result, Len(sh.Result) - 1)
+
+Print "== kinetar: a movie file with user data"
+Dim movieFile As FolderItem = GetFolderItem("tour.mov")
+Dim movie As EditableMovie = movieFile.CreateMovie
+movie.UserData.AddUserData("name", "The tour")
+movie = Nil
+movie = movieFile.OpenEditableMovie
+Dim title As String
+If movie.UserData.GetUserData("name", 1, title) Then Print "saved and read back: " + title
+movie = Nil
+movieFile.Delete
 
 Print "== the host: a MemoryBlock and a FolderItem"
 Dim mb As New MemoryBlock(2)
