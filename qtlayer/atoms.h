@@ -118,6 +118,9 @@ struct MovieFileLayout {
   uint64_t mediaDataSize = 0;    // bytes of the open `mdat` atom, header included; 0: none open
   bool lastAtomToEndOfFile = false;  // the file's last atom has size 0 ("to end of file"), so it
   uint64_t lastAtomOffset = 0;       // needs its real size before anything is appended
+  bool damagedTail = false;  // bytes after the last whole atom: what is appended would be unreachable
+  std::vector<uint64_t> laterMovieAtoms;  // further `moov` atoms, which readers skip; they become
+                                          // free space when a new movie atom is appended
 };
 
 // Builds atoms into a byte vector: Begin writes a header with a size to be filled in, End fills it.

@@ -458,10 +458,13 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
   // to the end of the file would swallow what is appended.
   TopLevelAtom last = atom, next;
   while (!last.toEndOfFile &&
-         ReadTopLevelAtom(file, last.offset + last.size, fileSize, next) == AtomWalk::atom)
+         ReadTopLevelAtom(file, last.offset + last.size, fileSize, next) == AtomWalk::atom) {
+    if (next.type == kMoov) layout.laterMovieAtoms.push_back(next.offset);
     last = next;
+  }
   layout.lastAtomToEndOfFile = last.toEndOfFile;
   layout.lastAtomOffset = last.offset;
+  layout.damagedTail = !last.toEndOfFile && last.offset + last.size != fileSize;
   return noErr;
 }
 

@@ -220,10 +220,11 @@ void PutSyncSamples(AtomWriter& w, const std::vector<Sample>& samples) {
 }
 
 void PutSampleSizes(AtomWriter& w, const std::vector<Sample>& samples) {
+  // One size for all, unless that size is 0, which the format reads as "a table follows".
   const bool common =
-      !samples.empty() && std::all_of(samples.begin(), samples.end(), [&](const Sample& s) {
-        return s.size == samples.front().size;
-      });
+      !samples.empty() && samples.front().size != 0 &&
+      std::all_of(samples.begin(), samples.end(),
+                  [&](const Sample& s) { return s.size == samples.front().size; });
   const size_t atom = w.BeginFull(kStsz, 0, 0);
   w.U32(common ? samples.front().size : 0);
   w.U32(uint32_t(samples.size()));
@@ -339,7 +340,9 @@ bool WriteFreeSpace(MovieFileIO& file, uint64_t offset, uint64_t size) {
 
 // Before anything is appended: give a last atom that runs to the end of the file its real size,
 // so that it stops where the appended bytes begin.
+// A file with a damaged tail takes nothing at its end.
 bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
+  if (layout.damagedTail) return false;
   if (!layout.lastAtomToEndOfFile) return true;
   const uint64_t size = file.Size() - layout.lastAtomOffset;
   if (size > kMax32) return false;  // its 8-byte header has no room for a 64-bit size
@@ -455,6 +458,12 @@ OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movi
   if (!file.Write(end, atom.data(), atom.size())) return ioErr;
   if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
     return ioErr;
+  // Any other movie atom before the new one would be found first.
+  uint8_t freeType[4];
+  PutU32(freeType, kFree);
+  for (uint64_t other : layout.laterMovieAtoms)
+    if (!file.Write(other + 4, freeType, 4)) return ioErr;
+  layout.laterMovieAtoms.clear();
   layout.movieAtomOffset = end;
   layout.movieAtomSize = atom.size();
   return noErr;

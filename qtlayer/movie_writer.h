@@ -39,6 +39,9 @@ OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout);
 OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
                       uint64_t& offset);
 
+// Appending fails with ioErr, before anything is written, when the file ends in bytes that are not
+// a whole atom: a reader could not walk past them to what was appended.
+
 // Appends the movie atom at the end of the file; a movie atom the file had before becomes `free`.
 OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie);
 

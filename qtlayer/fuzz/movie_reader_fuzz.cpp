@@ -1,5 +1,6 @@
 // Fuzz target for the movie reader: any bytes as a movie file. A file the reader accepts must
-// also survive being written back: its movie atom rebuilt, updated in the file and read again.
+// also survive being written back: its movie atom rebuilt, updated in the file and read again
+// with the same tracks and samples.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qtl::MovieFileLayout layout;
   if (qtl::ReadMovieFile(file, movie, layout) != noErr) return 0;
 
-  if (qtl::UpdateMovieAtom(file, layout, movie) != noErr) std::abort();
+  // Only a file with a damaged tail may refuse the update, and it must then be left readable.
+  const OSErr update = qtl::UpdateMovieAtom(file, layout, movie);
+  if (update != noErr && !(update == ioErr && layout.damagedTail)) std::abort();
   qtl::Movie again;
   qtl::MovieFileLayout againLayout;
   if (qtl::ReadMovieFile(file, again, againLayout) != noErr) std::abort();

@@ -338,6 +338,20 @@ TEST(MovieFormatRoundTrip, ReadsBackEveryFieldAndEverySample) {
   }
 }
 
+TEST(MovieFormatRoundTrip, EqualAndEmptySampleSizes) {
+  // Equal sizes are written once; equal sizes of 0 need the table, since 0 there means "a table
+  // follows".
+  for (uint32_t size : {0u, 5u}) {
+    Movie movie;
+    movie.tracks.push_back(VideoTrack(1, 2, 2, 600));
+    for (int i = 0; i < 3; ++i) movie.tracks[0].media.samples.push_back({100, size, 10, 1, true});
+    const std::vector<uint8_t> atom = BuildMovieAtom(movie);
+    Movie read;
+    ASSERT_EQ(ParseMovieAtom(atom.data() + 8, atom.size() - 8, 1000, read), noErr) << size;
+    ExpectSameMovie(movie, read);
+  }
+}
+
 TEST(MovieFormatRoundTrip, TextItemEntriesKeepTheirRegionCodes) {
   const std::vector<TextEntry> entries = {{0, "Hello"}, {1, "Bonjour"}, {0x7FFF, ""}};
   const std::vector<uint8_t> bytes = EncodeTextEntries(entries);
@@ -433,6 +447,28 @@ TEST(MovieFormatUpdate, AppendingAfterAnAtomThatRunsToTheEndGivesItItsSize) {
   Movie reread;
   ASSERT_EQ(ReadMovieFile(file, reread, readLayout), noErr);
   EXPECT_EQ(reread.tracks[0].media.samples.size(), 4u);
+}
+
+TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  const uint8_t garbage[11] = {0x7F, 0, 0, 0, 'j', 'u', 'n', 'k', 1, 2, 3};
+  ASSERT_TRUE(file.Write(file.Size(), garbage, sizeof garbage));
+  Movie movie;
+  ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+  EXPECT_TRUE(layout.damagedTail);
+  const std::vector<uint8_t> before = file.Bytes();
+  uint64_t offset = 0;
+  EXPECT_EQ(AppendMediaData(file, layout, garbage, sizeof garbage, offset), ioErr);
+  movie.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}});
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
+  EXPECT_EQ(file.Bytes(), before);
+  movie.userData.items.clear();  // smaller: fits in place
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  EXPECT_TRUE(reread.userData.items.empty());
 }
 
 // ---- Large files ------------------------------------------------------------------------------
@@ -789,8 +825,9 @@ TEST(MovieFormatBadInput, RandomDamageNeverCrashes) {
     MemoryMovieFile file(bytes);
     MovieFileLayout layout;
     if (ReadMovieFile(file, movie, layout) == noErr) {
-      // What reads must also write and read again.
-      ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+      // What reads must also write and read again, unless its tail is damaged.
+      const OSErr update = UpdateMovieAtom(file, layout, movie);
+      ASSERT_TRUE(update == noErr || (update == ioErr && layout.damagedTail));
       ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
     }
   }
