@@ -45,7 +45,8 @@ bool SameKinds(const std::vector<std::pair<size_t, const void*>>& kinds, const s
     declarations += (declarations.empty() ? "" : "; ") + m.decl.text;
   });
   std::string owner = cls ? cls->name + "." : "";
-  if (declarations.empty()) Fail(cls->name + " has no method or property " + std::string(name));
+  if (declarations.empty())
+    Fail((cls ? cls->name + " has no method or property " : std::string("no global method ")) + std::string(name));
   std::string given;
   for (const Arg& a : args) given += (given.empty() ? "" : ", ") + a.value.describe();
   Fail(owner + std::string(name) + "(" + given + ") matches no declaration: " + declarations);

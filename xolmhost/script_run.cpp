@@ -35,6 +35,7 @@ constexpr const char* kUsage =
 
 struct Options {
   std::string pluginDir;
+  bool pluginDirGiven = false;
   std::vector<std::string> plugins;
   std::string script;
 };
@@ -44,6 +45,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     std::string a = argv[i];
     if ((a == "--plugins" || a == "--plugin") && i + 1 < argc) {
       (a == "--plugins" ? o.pluginDir : o.plugins.emplace_back()) = argv[++i];
+      o.pluginDirGiven = o.pluginDirGiven || a == "--plugins";
     } else if (a == "-" || (a[0] != '-' && o.script.empty())) {
       if (!o.script.empty()) return false;
       o.script = a;
@@ -108,13 +110,17 @@ int RunScript(int argc, char** argv) {
     return 1;
   }
 
+  std::error_code ec;
+  if (options.pluginDirGiven && !fs::is_directory(options.pluginDir, ec)) {
+    std::cerr << "xolmhost: no plug-in folder " << options.pluginDir << "\n";
+    return 1;
+  }
   Host host;
   std::vector<std::string> plugins = PluginsIn(options.pluginDir);
   plugins.insert(plugins.end(), options.plugins.begin(), options.plugins.end());
   std::set<fs::path> loaded;  // a file named twice is loaded once
   try {
     for (const std::string& p : plugins) {
-      std::error_code ec;
       if (loaded.insert(fs::weakly_canonical(p, ec)).second) host.load(p);
     }
   } catch (const HostError& e) {

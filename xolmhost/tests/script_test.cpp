@@ -144,6 +144,9 @@ TEST(ScriptCommand, ReadsStandardInputAndExplainsItself) {
   CommandResult missing = RunCommand(xolmhost + " run no-such-script.bas 2>&1");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("cannot read no-such-script.bas"), std::string::npos);
+  CommandResult noFolder = RunCommand("printf 'Print 1\\n' | " + xolmhost + " run --plugins no-such-folder - 2>&1");
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_EQ(noFolder.output, "xolmhost: no plug-in folder no-such-folder\n");
 }
 
 }  // namespace
