@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
+#include <exception>
 
 namespace qtl {
 namespace {
@@ -423,7 +423,7 @@ OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Mov
       }
     }
     return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
     return memFullErr;
   }
 }
@@ -444,7 +444,7 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
   std::vector<uint8_t> payload;
   try {
     payload.resize(size_t(payloadSize));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
     return memFullErr;
   }
   if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;

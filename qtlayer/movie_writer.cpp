@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
+#include <exception>
 
 namespace qtl {
 namespace {
@@ -357,7 +357,7 @@ bool BuildInto(const Movie& movie, std::vector<uint8_t>& atom) {
   try {
     atom = BuildMovieAtom(movie);
     return atom.size() <= kMax32;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
     return false;
   }
 }

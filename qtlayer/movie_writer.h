@@ -25,6 +25,9 @@ uint64_t MovieDuration(const Movie& movie);
 // The payload of an international text item: {u16 length, u16 region code, text} per entry.
 std::vector<uint8_t> EncodeTextEntries(const std::vector<TextEntry>& entries);
 
+// The two builders below throw std::bad_alloc when memory runs out; the file functions do not
+// throw.
+
 // The whole `moov` atom, header included. Chunk offsets use `co64` for a track whose samples lie
 // beyond 4 GiB.
 std::vector<uint8_t> BuildMovieAtom(const Movie& movie);

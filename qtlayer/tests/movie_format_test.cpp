@@ -352,6 +352,54 @@ TEST(MovieFormatRoundTrip, EqualAndEmptySampleSizes) {
   }
 }
 
+TEST(MovieFormatRoundTrip, TimesPast32BitsUseVersion1Headers) {
+  Movie movie;
+  movie.creationTime = uint64_t(1) << 33;
+  movie.tracks.push_back(VideoTrack(1, 2, 2, 600));
+  Track& track = movie.tracks[0];
+  track.modificationTime = uint64_t(1) << 34;
+  track.media.samples = {{100, 5, 0xFFFFFFFF, 1, true}, {105, 5, 0xFFFFFFFF, 1, false}};
+  track.edits = {{int64_t(1) << 33, int64_t(1) << 32, 0x8000}};
+  const std::vector<uint8_t> atom = BuildMovieAtom(movie);
+  for (const char* header : {"moov/mvhd", "moov/trak/tkhd", "moov/trak/edts/elst", "moov/trak/mdia/mdhd"}) {
+    const size_t at = FindAtom(atom, header);
+    ASSERT_NE(at, kNotFound) << header;
+    EXPECT_EQ(atom[at + 8], 1) << header;
+  }
+  Movie read;
+  ASSERT_EQ(ParseMovieAtom(atom.data() + 8, atom.size() - 8, 1000, read), noErr);
+  ExpectSameMovie(movie, read);
+  EXPECT_EQ(read.tracks[0].media.duration, 2 * uint64_t(0xFFFFFFFF));
+}
+
+TEST(MovieFormatRoundTrip, TopLevelSizesOf0And64Bits) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  const WrittenMovie written = WriteSampleMovie(file, layout);
+  const std::vector<uint8_t>& good = file.Bytes();
+  const size_t moov = FindAtom(good, "moov");
+  // The last atom with size 0: it runs to the end of the file.
+  std::vector<uint8_t> toEnd = good;
+  PutU32(toEnd.data() + moov, 0);
+  // The movie atom with a 64-bit size, and the media data's header over its `wide` atom.
+  std::vector<uint8_t> wide(good.begin(), good.begin() + std::ptrdiff_t(moov));
+  const size_t wideAt = FindAtom(good, "wide");
+  const uint64_t mdatSize = GetU32(good.data() + wideAt + 8);
+  PutU32(wide.data() + wideAt, 1);
+  PutU32(wide.data() + wideAt + 4, kMdat);
+  PutU64(wide.data() + wideAt + 8, mdatSize + 8);
+  const uint8_t header[16] = {0, 0, 0, 1, 'm', 'o', 'o', 'v'};
+  wide.insert(wide.end(), header, header + 16);
+  PutU64(wide.data() + moov + 8, layout.movieAtomSize + 8);
+  wide.insert(wide.end(), good.begin() + std::ptrdiff_t(moov) + 8, good.end());
+  for (const std::vector<uint8_t>* bytes : {&toEnd, &wide}) {
+    MemoryMovieFile variant(*bytes);
+    Movie read;
+    ASSERT_EQ(ReadMovieFile(variant, read, layout), noErr);
+    ExpectSameMovie(written.movie, read);
+  }
+}
+
 TEST(MovieFormatRoundTrip, TextItemEntriesKeepTheirRegionCodes) {
   const std::vector<TextEntry> entries = {{0, "Hello"}, {1, "Bonjour"}, {0x7FFF, ""}};
   const std::vector<uint8_t> bytes = EncodeTextEntries(entries);
