@@ -12,6 +12,9 @@
  * structures that describe samples use 2-byte packing. Routines never throw and never abort:
  * failures are result codes (OSErr, 0 = success), nil references, and the last error that
  * GetMoviesError() / MemError() report. Everything is single-threaded: one caller thread.
+ * References (movies, tracks, media, user data lists, handles) that are null, disposed of or not
+ * made by the library are refused with an error (invalidMovie, invalidTrack, invalidMedia,
+ * paramErr for user data, nilHandleErr / memWZErr for handles) and never followed.
  */
 #ifndef QTLAYER_DISPATCH_H
 #define QTLAYER_DISPATCH_H
@@ -319,6 +322,8 @@ typedef struct QTDispatchTable {
   void (QTL_CALL *SetMoviePosterTime)(Movie theMovie, TimeValue posterTime);
   Fixed (QTL_CALL *GetMoviePreferredRate)(Movie theMovie);
   void (QTL_CALL *SetMoviePreferredRate)(Movie theMovie, Fixed rate);
+  /* The earliest answer of GetTrackNextInterestingTime over the enabled tracks whose media type is
+   * one of whichMediaTypes (every type when numMediaTypes is 0). */
   void (QTL_CALL *GetMovieNextInterestingTime)(Movie theMovie, int16_t interestingTimeFlags,
                                                int16_t numMediaTypes, const OSType* whichMediaTypes,
                                                TimeValue time, Fixed rate,
