@@ -207,7 +207,11 @@ class Lexer {
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view source) { return Lexer(source).run(); }
+std::vector<Token> Tokenize(std::string_view source) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // left by some editors
+  if (source.substr(0, 3) == kByteOrderMark) source.remove_prefix(3);
+  return Lexer(source).run();
+}
 
 bool IsWord(const Token& t, std::string_view lowerWord) {
   if (t.kind != Tok::Ident || t.text.size() != lowerWord.size()) return false;

@@ -1,6 +1,8 @@
 ' Integer, hex, double and colour literals.
 Print &hFF            ' expect: 255
 Print &hFFFFFFFF      ' expect: -1
+Print &o17            ' expect: 15
+Print &b101           ' expect: 5
 Print 1.5e3           ' expect: 1500
 Print .25             ' expect: 0.25
 Print 2147483647      ' expect: 2147483647
