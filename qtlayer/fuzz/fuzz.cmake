@@ -10,8 +10,25 @@ target_include_directories(qtlayer_movie_reader_replay PRIVATE ${CMAKE_SOURCE_DI
 add_test(NAME qtlayer_movie_reader_corpus
   COMMAND qtlayer_movie_reader_replay ${qtlayer_fuzz_dir}/corpus)
 
+# The libFuzzer build needs clang with the i386 fuzzer runtime: try it once at configure time.
 find_program(QTLAYER_CLANGXX NAMES clang++ clang++-14)
-if(QTLAYER_CLANGXX)
+if(QTLAYER_CLANGXX AND NOT DEFINED QTLAYER_LIBFUZZER_WORKS)
+  set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/qtlayer_libfuzzer_probe)
+  file(WRITE ${probe_dir}/probe.cpp
+    "#include <cstddef>\n#include <cstdint>\n"
+    "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+  execute_process(
+    COMMAND ${QTLAYER_CLANGXX} -m32 -fsanitize=fuzzer,address,undefined ${probe_dir}/probe.cpp
+      -o ${probe_dir}/probe
+    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  if(probe_result EQUAL 0)
+    set(QTLAYER_LIBFUZZER_WORKS ON CACHE BOOL "clang can build i386 libFuzzer targets")
+  else()
+    set(QTLAYER_LIBFUZZER_WORKS OFF CACHE BOOL "clang can build i386 libFuzzer targets")
+    message(STATUS "qtlayer: no i386 libFuzzer runtime; only the corpus replay is built")
+  endif()
+endif()
+if(QTLAYER_CLANGXX AND QTLAYER_LIBFUZZER_WORKS)
   set(fuzzer ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qtlayer_movie_reader_fuzzer)
   add_custom_command(OUTPUT ${fuzzer}
     COMMAND ${QTLAYER_CLANGXX} -m32 -msse2 -std=c++20 -g -O1 -Wall -Wextra
