@@ -44,6 +44,12 @@ TEST_F(ControllerTest, AControllerOnAFileMovesWithinItsMovie) {
     EXPECT_EQ(qt.MCGetCurrentTime(mc, &scale), c.expected) << c.value << "/" << c.scale;
   }
   EXPECT_EQ(qt.MCDoAction(mc, mcActionGoToTime, nullptr), paramErr);
+  // Playing records the rate; no clock moves the time.
+  EXPECT_EQ(qt.MCDoAction(mc, mcActionPlay, reinterpret_cast<void*>(intptr_t{0x20000})), noErr);
+  Fixed rate = 0;
+  EXPECT_EQ(qt.MCDoAction(mc, mcActionGetPlayRate, &rate), noErr);
+  EXPECT_EQ(rate, 0x20000);
+  EXPECT_EQ(qt.GetTimeBaseRate(qt.GetMovieTimeBase(movie)), 0x20000);
   EXPECT_EQ(qt.MCDoAction(mc, 999, nullptr), badComponentSelector);
   qt.DisposeMovieController(mc);  // disposes of the movie and closes the file
   EXPECT_EQ(qt.GetMovieDuration(movie), 0);

@@ -49,6 +49,9 @@ TEST_F(MovieFilesTest, CreateMovieFileReplacesAnExistingFileOnlyWhenAsked) {
   qt.DisposeMovie(movie);
   EXPECT_EQ(qt.CloseMovieFile(refNum), noErr);
   EXPECT_EQ(qt.CloseMovieFile(refNum), fnOpnErr);
+  EXPECT_EQ(qt.DeleteMovieFile(&spec), noErr);
+  EXPECT_FALSE(fs::exists(PathOf("old.mov")));
+  EXPECT_EQ(qt.DeleteMovieFile(&spec), fnfErr);
 }
 
 TEST_F(MovieFilesTest, SamplesReachTheFileAsTheyAreAddedAndReadBackAfterSaving) {

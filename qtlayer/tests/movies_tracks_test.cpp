@@ -152,6 +152,31 @@ TEST_F(MoviesTracksTest, SamplesNeedMediaEditsAndSaneArguments) {
   for (Handle h : {data, got, reinterpret_cast<Handle>(desc), reinterpret_cast<Handle>(descOut)}) qt.DisposeHandle(h);
 }
 
+TEST_F(MoviesTracksTest, MovieWideSearchesTakeTheEarliestTrackOfTheWantedTypes) {
+  made = CreateVideoMovie("both.mov", 600, {{30}, {30}});
+  Track sound = qt.NewMovieTrack(made.movie, 0, 0, 0x100);
+  Media soundMedia = qt.NewTrackMedia(sound, SoundMediaType, 600, nullptr, 0);
+  ASSERT_EQ(qt.BeginMediaEdits(soundMedia), noErr);
+  AddSamples(soundMedia, {{10}, {10}, {10}});
+  ASSERT_EQ(qt.InsertMediaIntoTrack(sound, 0, 0, 30, 0x10000), noErr);
+  const OSType video = VideoMediaType;
+  TimeValue next = -1, duration = -1;
+  qt.GetMovieNextInterestingTime(made.movie, nextTimeMediaSample, 0, nullptr, 0, 0x10000, &next, &duration);
+  EXPECT_EQ(next, 10);  // the sound track's second sample
+  EXPECT_EQ(duration, 10);
+  qt.GetMovieNextInterestingTime(made.movie, nextTimeMediaSample, 1, &video, 0, 0x10000, &next, nullptr);
+  EXPECT_EQ(next, 30);
+  qt.SetTrackEnabled(made.track, 0);
+  next = -1;
+  qt.GetMovieNextInterestingTime(made.movie, nextTimeMediaSample, 1, &video, 0, 0x10000, &next, nullptr);
+  EXPECT_EQ(next, -1);  // only disabled tracks of that type: nothing written
+  // Without its media the sound track adds nothing and has no data.
+  qt.DisposeTrackMedia(soundMedia);
+  EXPECT_EQ(qt.GetTrackMedia(sound), nullptr);
+  EXPECT_EQ(qt.GetTrackDuration(sound), 0);
+  EXPECT_EQ(qt.GetMovieDataSize(made.movie, 0, 60), 10);
+}
+
 TEST_F(MoviesTracksTest, ReferencesThatAreNotLiveAreRefused) {
   int junk = 0;
   auto* fake = reinterpret_cast<Movie>(&junk);
