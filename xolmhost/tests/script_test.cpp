@@ -113,8 +113,11 @@ class ScriptTest : public ::testing::TestWithParam<ScriptCase> {
 TEST_P(ScriptTest, Runs) {
   const ScriptCase& c = GetParam();
   Expectation expected = ExpectationOf(c);
-  std::string command = "cd " + Quote(dir.string()) + " && " + Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") +
-                        " run --plugins " + Quote(XOLM_PLUGIN_DIR);
+  // A run that ends in a reported leak leaves that memory behind on purpose: LeakSanitizer (in
+  // sanitizer builds) is told not to count it.
+  std::string environment = expected.status == 2 ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " : "";
+  std::string command = "cd " + Quote(dir.string()) + " && " + environment +
+                        Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run --plugins " + Quote(XOLM_PLUGIN_DIR);
   for (const std::string& p : expected.plugins) command += " --plugin " + Quote(std::string(XOLM_PLUGIN_DIR) + "/" + p + ".so");
   fs::path errors = dir / "stderr.txt";
   command += " " + Quote(c.path) + " 2>" + Quote(errors.string());
