@@ -17,7 +17,7 @@ int64_t TrackLengthOf(int64_t mediaDuration, uint32_t mediaScale, uint32_t movie
 
 void MaterializeEdits(Track& track, int64_t mediaDuration, uint32_t movieScale) {
   if (!track.edits.empty() || mediaDuration <= 0) return;
-  const int64_t length = ScaleCeil(mediaDuration, movieScale, track.media.timeScale);
+  const int64_t length = ConvertDuration(mediaDuration, track.media.timeScale, movieScale);
   if (length > 0) track.edits.push_back({length, 0, 0x10000});
 }
 

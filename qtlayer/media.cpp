@@ -83,7 +83,6 @@ bool FillDescription(qtl::Media& model, uint32_t index, SampleDescriptionHandle 
   return Guarded<::Media>(nullptr, [&]() -> ::Media {
     auto media = std::make_unique<QTLMedia>();
     media->track = track;
-    RegisterMedia(media.get());
     qtl::Media& model = track->model->media;
     model = qtl::Media{};
     model.timeScale = timeScale > 0 ? static_cast<uint32_t>(timeScale) : track->movie->model.timeScale;
@@ -91,6 +90,7 @@ bool FillDescription(qtl::Media& model, uint32_t index, SampleDescriptionHandle 
     model.handler.componentType = kMediaHandlerType;
     model.handler.componentSubtype = mediaType;
     model.handler.name = HandlerNameOf(mediaType);
+    RegisterMedia(media.get());  // last: nothing is registered when a step above fails
     track->media = std::move(media);
     ++track->editRevision;
     SetMoviesError(noErr);

@@ -126,9 +126,10 @@ void TrackTimeline::Refresh(const Track& track, const SampleTimes& times, uint32
   segmentStarts_.clear();
   int64_t start = 0;
   if (track.edits.empty()) {
-    // Without an edit list the whole media plays once from time 0.
+    // Without an edit list the whole media plays once from time 0, for its length rounded to
+    // the nearest movie unit, as the file's headers give it.
     if (times.TotalDuration() > 0 && mediaScale_ != 0) {
-      const int64_t length = ScaleCeil(times.TotalDuration(), movieScale_, mediaScale_);
+      const int64_t length = ConvertDuration(times.TotalDuration(), mediaScale_, movieScale_);
       segments_.push_back({0, length, 0, 0x10000});
       start = length;
     }
