@@ -65,6 +65,17 @@ std::vector<TextEntry>::iterator FindRegion(std::vector<TextEntry>& texts, int16
                       [&](const TextEntry& entry) { return entry.regionCode == region; });
 }
 
+// The list of a routine that moves an item's bytes through `data`; null (the error set) when the
+// list or the handle is refused.
+QTLUserData* ListAndHandle(UserData theUserData, Handle data) {
+  QTLUserData* userData = UserDataOf(theUserData);
+  if (userData != nullptr && !IsLiveHandle(data)) {
+    SetMoviesError(nilHandleErr);
+    return nullptr;
+  }
+  return userData;
+}
+
 }  // namespace
 
 UserData NewUserData() noexcept {
@@ -116,9 +127,8 @@ OSType GetNextUserDataType(UserData theUserData, OSType udType) noexcept {
 }
 
 OSErr GetUserData(UserData theUserData, Handle data, OSType udType, int32_t index) noexcept {
-  QTLUserData* userData = UserDataOf(theUserData);
+  QTLUserData* userData = ListAndHandle(theUserData, data);
   if (userData == nullptr) return GetMoviesError();
-  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
   return Guarded<OSErr>(memFullErr, [&] {
     const UserDataItem* item = ItemAt(*userData->list, udType, index);
     if (item == nullptr) return Fail(userDataItemNotFound);
@@ -129,9 +139,8 @@ OSErr GetUserData(UserData theUserData, Handle data, OSType udType, int32_t inde
 }
 
 OSErr AddUserData(UserData theUserData, Handle data, OSType udType) noexcept {
-  QTLUserData* userData = UserDataOf(theUserData);
+  QTLUserData* userData = ListAndHandle(theUserData, data);
   if (userData == nullptr) return GetMoviesError();
-  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
   return Guarded<OSErr>(memFullErr, [&] {
     UserDataItem item;
     item.type = udType;
@@ -156,9 +165,8 @@ OSErr RemoveUserData(UserData theUserData, OSType udType, int32_t index) noexcep
 
 OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t index,
                       int16_t itlRegionTag) noexcept {
-  QTLUserData* userData = UserDataOf(theUserData);
+  QTLUserData* userData = ListAndHandle(theUserData, data);
   if (userData == nullptr) return GetMoviesError();
-  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
   return Guarded<OSErr>(memFullErr, [&] {
     const UserDataItem* item = ItemAt(*userData->list, udType, index);
     if (item == nullptr) return Fail(userDataItemNotFound);
@@ -172,9 +180,8 @@ OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
 
 OSErr AddUserDataText(UserData theUserData, Handle data, OSType udType, int32_t index,
                       int16_t itlRegionTag) noexcept {
-  QTLUserData* userData = UserDataOf(theUserData);
+  QTLUserData* userData = ListAndHandle(theUserData, data);
   if (userData == nullptr) return GetMoviesError();
-  if (!IsLiveHandle(data)) return Fail(nilHandleErr);
   return Guarded<OSErr>(memFullErr, [&] {
     UserDataList& list = *userData->list;
     const std::vector<uint8_t> bytes = BytesOf(data);
