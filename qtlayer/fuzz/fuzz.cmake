@@ -40,6 +40,6 @@ if(QTLAYER_CLANGXX AND QTLAYER_LIBFUZZER_WORKS)
     VERBATIM)
   add_custom_target(qtlayer_movie_reader_fuzzer ALL DEPENDS ${fuzzer})
   # The libFuzzer build replays the corpus too (a list of files makes it run each once).
-  file(GLOB qtlayer_fuzz_corpus ${qtlayer_fuzz_dir}/corpus/*)
+  file(GLOB qtlayer_fuzz_corpus CONFIGURE_DEPENDS ${qtlayer_fuzz_dir}/corpus/*)
   add_test(NAME qtlayer_movie_reader_fuzzer_corpus COMMAND ${fuzzer} ${qtlayer_fuzz_corpus})
 endif()

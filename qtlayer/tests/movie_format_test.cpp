@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -724,36 +725,45 @@ TEST_F(MovieFormatFfmpeg, OurFilesAreReadByFfprobeAndDecodedByFfmpeg) {
 }
 
 TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
-  const std::string path = dir / "update.mov";
-  RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -c:v png '" +
-             path + "'");
-  const std::vector<uint8_t> before = ReadWholeFile(path);
-  std::vector<std::vector<uint8_t>> samplesBefore;
-  {
-    auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
-    ASSERT_TRUE(file);
+  // With the movie atom last it grows in place; before the media data it moves to the end.
+  for (const std::string flags : {"", "-movflags faststart"}) {
+    SCOPED_TRACE("ffmpeg " + flags);
+    const std::string path = dir / "update.mov";
+    RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -c:v png " +
+               flags + " '" + path + "'");
+    const std::vector<uint8_t> before = ReadWholeFile(path);
+    std::vector<Sample> samples;
+    {
+      auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
+      ASSERT_TRUE(file);
+      Movie movie;
+      MovieFileLayout layout;
+      ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
+      samples = movie.tracks[0].media.samples;
+      movie.userData.items.push_back({kComment, {}, {{0, std::string(500, 'c')}}});
+      ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
+    }
+    const auto probe = Probe(path);
+    EXPECT_EQ(probe.at("streams.stream.0.nb_frames"), "5");
+    EXPECT_EQ(probe.at("format.tags.comment"), std::string(500, 'c'));
+    auto file = OpenDiskMovieFile(path, FileAccess::readOnly);
     Movie movie;
     MovieFileLayout layout;
     ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
-    for (const Sample& s : movie.tracks[0].media.samples)
-      samplesBefore.emplace_back(before.begin() + std::ptrdiff_t(s.fileOffset),
-                                 before.begin() + std::ptrdiff_t(s.fileOffset + s.size));
-    movie.userData.items.push_back({kComment, {}, {{0, std::string(500, 'c')}}});
-    ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
-  }
-  const auto probe = Probe(path);
-  EXPECT_EQ(probe.at("streams.stream.0.nb_frames"), "5");
-  EXPECT_EQ(probe.at("format.tags.comment"), std::string(500, 'c'));
-  auto file = OpenDiskMovieFile(path, FileAccess::readOnly);
-  Movie movie;
-  MovieFileLayout layout;
-  ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
-  const std::vector<uint8_t> after = ReadWholeFile(path);
-  for (size_t i = 0; i < samplesBefore.size(); ++i) {
-    const Sample& s = movie.tracks[0].media.samples[i];
-    EXPECT_EQ(std::vector<uint8_t>(after.begin() + std::ptrdiff_t(s.fileOffset),
-                                   after.begin() + std::ptrdiff_t(s.fileOffset + s.size)),
-              samplesBefore[i]);
+    const std::vector<std::string> types = TopLevelTypes(*file);
+    EXPECT_EQ(types.back(), "moov");
+    EXPECT_EQ(std::count(types.begin(), types.end(), "moov"), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "free"), flags.empty() ? 0 : 1);
+    const std::vector<uint8_t> after = ReadWholeFile(path);
+    ASSERT_EQ(movie.tracks[0].media.samples.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const Sample& s = movie.tracks[0].media.samples[i];
+      ASSERT_EQ(s.fileOffset, samples[i].fileOffset);
+      EXPECT_TRUE(std::equal(after.begin() + std::ptrdiff_t(s.fileOffset),
+                             after.begin() + std::ptrdiff_t(s.fileOffset + s.size),
+                             before.begin() + std::ptrdiff_t(s.fileOffset)))
+          << "sample " << i + 1;
+    }
   }
 }
 
