@@ -38,6 +38,7 @@ constexpr FourCC kStbl = MakeFourCC('s', 't', 'b', 'l');
 constexpr FourCC kStsd = MakeFourCC('s', 't', 's', 'd');
 constexpr FourCC kStts = MakeFourCC('s', 't', 't', 's');
 constexpr FourCC kStss = MakeFourCC('s', 't', 's', 's');
+constexpr FourCC kCtts = MakeFourCC('c', 't', 't', 's');
 constexpr FourCC kStsc = MakeFourCC('s', 't', 's', 'c');
 constexpr FourCC kStsz = MakeFourCC('s', 't', 's', 'z');
 constexpr FourCC kStco = MakeFourCC('s', 't', 'c', 'o');

@@ -44,6 +44,7 @@ struct Sample {
   uint32_t duration = 0;           // in the media's time scale
   uint32_t descriptionIndex = 1;   // 1-based index into Media::descriptions
   bool sync = true;                // a key frame: decodable on its own
+  int32_t compositionOffset = 0;   // display time minus decoding time, media time scale
 };
 
 // A sample description (an `stsd` entry) exactly as the file holds it: the entry's bytes from its

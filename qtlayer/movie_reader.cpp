@@ -140,7 +140,8 @@ bool ReadSoundMediaHeader(ByteReader r, Media& media) {
 // The sample table atoms of one media, found before they are combined.
 struct SampleTables {
   bool hasSyncTable = false;
-  ByteReader descriptions, timeToSample, syncSamples, sampleToChunk, sampleSizes, chunkOffsets;
+  ByteReader descriptions, timeToSample, compositionOffsets, syncSamples, sampleToChunk,
+      sampleSizes, chunkOffsets;
   size_t chunkOffsetSize = 4;
 };
 
@@ -200,6 +201,23 @@ OSErr BuildSamples(const SampleTables& tables, Media& media, ParseContext& conte
     }
   }
   if (next != count) return invalidSampleTable;
+
+  // Composition offsets, run-length coded like the durations; samples past the table have none.
+  ByteReader offsets = tables.compositionOffsets;
+  if (offsets.Remaining() != 0) {
+    uint32_t entries;
+    if (!ReadVersion(offsets, version, flags) || !offsets.U32(entries) || !offsets.Holds(entries, 8))
+      return invalidSampleTable;
+    next = 0;
+    for (uint32_t i = 0; i < entries && next < count; ++i) {
+      uint32_t run;
+      int32_t offset;
+      offsets.U32(run);
+      offsets.S32(offset);
+      const size_t end = next + std::min<size_t>(run, count - next);
+      for (; next < end; ++next) samples[next].compositionOffset = offset;
+    }
+  }
 
   // Chunk offsets, then the chunks' samples: each chunk holds its samples back to back.
   ByteReader offsetTable = tables.chunkOffsets;
@@ -289,6 +307,7 @@ OSErr ReadSampleTable(ByteReader r, Media& media, ParseContext& context) {
     switch (child.type) {
       case kStsd: tables.descriptions = child.payload; break;
       case kStts: tables.timeToSample = child.payload; break;
+      case kCtts: tables.compositionOffsets = child.payload; break;
       case kStss:
         tables.syncSamples = child.payload;
         tables.hasSyncTable = true;

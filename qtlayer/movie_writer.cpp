@@ -189,23 +189,39 @@ void PutDescriptions(AtomWriter& w, const std::vector<SampleDescription>& descri
   w.End(atom);
 }
 
-void PutTimeToSample(AtomWriter& w, const std::vector<Sample>& samples) {
-  const size_t atom = w.BeginFull(kStts, 0, 0);
+// A run-length table of one 32-bit value per sample: {run, value} entries.
+void PutSampleRuns(AtomWriter& w, FourCC type, uint8_t version, const std::vector<Sample>& samples,
+                   uint32_t (*value)(const Sample&)) {
+  const size_t atom = w.BeginFull(type, version, 0);
   const size_t countAt = w.Size();
   w.U32(0);
   uint32_t entries = 0;
   for (size_t i = 0; i < samples.size();) {
     size_t run = 1;
-    while (i + run < samples.size() && samples[i + run].duration == samples[i].duration &&
-           run < kMax32)
+    while (i + run < samples.size() && value(samples[i + run]) == value(samples[i]) && run < kMax32)
       ++run;
     w.U32(uint32_t(run));
-    w.U32(samples[i].duration);
+    w.U32(value(samples[i]));
     ++entries;
     i += run;
   }
   PutU32(w.Result().data() + countAt, entries);
   w.End(atom);
+}
+
+void PutTimeToSample(AtomWriter& w, const std::vector<Sample>& samples) {
+  PutSampleRuns(w, kStts, 0, samples, [](const Sample& s) { return s.duration; });
+}
+
+// Only when some sample is displayed at another time than it is decoded; version 1 marks
+// negative offsets.
+void PutCompositionOffsets(AtomWriter& w, const std::vector<Sample>& samples) {
+  const auto offsetOf = [](const Sample& s) { return uint32_t(s.compositionOffset); };
+  if (std::all_of(samples.begin(), samples.end(), [](const Sample& s) { return s.compositionOffset == 0; }))
+    return;
+  const bool negative = std::any_of(samples.begin(), samples.end(),
+                                    [](const Sample& s) { return s.compositionOffset < 0; });
+  PutSampleRuns(w, kCtts, negative ? 1 : 0, samples, offsetOf);
 }
 
 void PutSyncSamples(AtomWriter& w, const std::vector<Sample>& samples) {
@@ -311,6 +327,7 @@ void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   const size_t stbl = w.Begin(kStbl);
   PutDescriptions(w, media.descriptions);
   PutTimeToSample(w, media.samples);
+  PutCompositionOffsets(w, media.samples);
   PutSyncSamples(w, media.samples);
   PutChunks(w, media.samples);
   w.End(stbl);

@@ -81,7 +81,7 @@ std::map<std::string, std::string> Probe(const std::string& path) {
 }
 
 struct Packet {
-  int64_t dts;
+  int64_t pts, dts;
   bool key;
 };
 
@@ -89,12 +89,14 @@ struct Packet {
 std::vector<Packet> ProbePackets(const std::string& path, size_t stream) {
   std::vector<Packet> packets;
   std::istringstream lines(RunCommand("ffprobe -v error -select_streams " + std::to_string(stream) +
-                                      " -show_entries packet=dts,flags -of csv=p=0 '" + path + "'"));
+                                      " -show_entries packet=pts,dts,flags -of csv=p=0 '" + path + "'"));
   std::string line;
   while (std::getline(lines, line)) {
-    const size_t comma = line.find(',');
-    if (comma == std::string::npos) continue;
-    packets.push_back({std::stoll(line.substr(0, comma)), line[comma + 1] == 'K'});
+    Packet packet;
+    char flags[8] = {};
+    if (std::sscanf(line.c_str(), "%lld,%lld,%7s", &packet.pts, &packet.dts, flags) != 3) continue;
+    packet.key = flags[0] == 'K';
+    packets.push_back(packet);
   }
   return packets;
 }
@@ -269,6 +271,7 @@ void ExpectSameMovie(const Movie& written, const Movie& read) {
       const Sample& rs = r.media.samples[s];
       ASSERT_TRUE(rs.fileOffset == ws.fileOffset && rs.size == ws.size &&
                   rs.duration == ws.duration && rs.sync == ws.sync &&
+                  rs.compositionOffset == ws.compositionOffset &&
                   rs.descriptionIndex == ws.descriptionIndex)
           << "sample " << s + 1;
     }
@@ -353,16 +356,17 @@ TEST(MovieFormatRoundTrip, EqualAndEmptySampleSizes) {
   }
 }
 
-TEST(MovieFormatRoundTrip, TimesPast32BitsUseVersion1Headers) {
+TEST(MovieFormatRoundTrip, TimesPast32BitsAndNegativeOffsetsUseVersion1Tables) {
   Movie movie;
   movie.creationTime = uint64_t(1) << 33;
   movie.tracks.push_back(VideoTrack(1, 2, 2, 600));
   Track& track = movie.tracks[0];
   track.modificationTime = uint64_t(1) << 34;
-  track.media.samples = {{100, 5, 0xFFFFFFFF, 1, true}, {105, 5, 0xFFFFFFFF, 1, false}};
+  track.media.samples = {{100, 5, 0xFFFFFFFF, 1, true, 7}, {105, 5, 0xFFFFFFFF, 1, false, -7}};
   track.edits = {{int64_t(1) << 33, int64_t(1) << 32, 0x8000}};
   const std::vector<uint8_t> atom = BuildMovieAtom(movie);
-  for (const char* header : {"moov/mvhd", "moov/trak/tkhd", "moov/trak/edts/elst", "moov/trak/mdia/mdhd"}) {
+  for (const char* header : {"moov/mvhd", "moov/trak/tkhd", "moov/trak/edts/elst", "moov/trak/mdia/mdhd",
+                             "moov/trak/mdia/minf/stbl/ctts"}) {
     const size_t at = FindAtom(atom, header);
     ASSERT_NE(at, kNotFound) << header;
     EXPECT_EQ(atom[at + 8], 1) << header;
@@ -619,14 +623,17 @@ void ExpectAsFfprobeSeesIt(const std::string& path, size_t videoTracks, size_t s
     EXPECT_NEAR(double(track.duration) * media.timeScale / movie.timeScale,
                 std::stod(probe.at(key + "duration_ts")), double(media.timeScale) / movie.timeScale + 1);
     if (type != "video") continue;
-    // Every sample time and key frame that ffprobe lists.
+    // Every sample time and key frame that ffprobe lists; its times start where the first edit
+    // starts in the media.
     const std::vector<Packet> packets = ProbePackets(path, t);
     ASSERT_EQ(packets.size(), media.samples.size());
-    int64_t time = 0;
+    int64_t time = track.edits.empty() ? 0 : -std::max<int64_t>(track.edits[0].mediaTime, 0);
     for (size_t s = 0; s < packets.size(); ++s) {
+      const Sample& sample = media.samples[s];
       ASSERT_EQ(packets[s].dts, time) << "sample " << s + 1;
-      ASSERT_EQ(packets[s].key, media.samples[s].sync) << "sample " << s + 1;
-      time += media.samples[s].duration;
+      ASSERT_EQ(packets[s].pts, time + sample.compositionOffset) << "sample " << s + 1;
+      ASSERT_EQ(packets[s].key, sample.sync) << "sample " << s + 1;
+      time += sample.duration;
     }
   }
   EXPECT_EQ(video, videoTracks);
@@ -646,6 +653,7 @@ TEST_F(MovieFormatFfmpeg, OpenWithTheTracksTimesAndSamplesFfprobeLists) {
       {"mjpeg", video + "-c:v mjpeg", 1, 0},
       {"rawvideo", video + "-c:v rawvideo -pix_fmt rgb24", 1, 0},
       {"key frames every 4", video + "-c:v mpeg4 -g 4", 1, 0},
+      {"frames out of order", video + "-c:v mpeg4 -bf 2 -g 6", 1, 0},
       {"sound big-endian", video + sine + "-c:v png -c:a pcm_s16be", 1, 1},
       {"sound little-endian", sine + "-c:a pcm_s16le", 0, 1},
       {"two video tracks",
