@@ -2,6 +2,8 @@
 // the interface, marshalled through libffi; overloads chosen by argument count and type.
 #include <ffi.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "xolmhost/host.h"
@@ -67,6 +69,14 @@ int Fit(const Value& v, const TypeSpec& t) {
   return 0;
 }
 
+// A Double passed as an Integer: truncated toward zero, clamped to the Integer range, NaN as 0.
+int32_t TruncateToInteger(double d) {
+  if (std::isnan(d)) return 0;
+  if (d <= double(INT32_MIN)) return INT32_MIN;
+  if (d >= double(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(d);
+}
+
 // Converts a value to the form of a parameter; throws when impossible.
 void Marshal(const Value& v, const TypeSpec& t, Slot* slot, const Declaration& decl) {
   if (Fit(v, t) == 0)
@@ -74,7 +84,7 @@ void Marshal(const Value& v, const TypeSpec& t, Slot* slot, const Declaration& d
   switch (t.kind) {
     case Kind::Integer:
       if (std::holds_alternative<double>(v) || std::holds_alternative<float>(v))
-        slot->i = static_cast<int32_t>(v.d());
+        slot->i = TruncateToInteger(v.d());
       else slot->i = v.i();
       break;
     case Kind::Boolean: slot->i = v.b() ? 1 : 0; break;

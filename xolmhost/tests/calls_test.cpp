@@ -21,6 +21,10 @@ TEST_F(Calls, ArgumentAndResultForms) {
   EXPECT_EQ(host.call("ProbeNot", {true}).b(), false);
   EXPECT_EQ(host.call("probekind", {3}).bytes(), "integer");
   EXPECT_EQ(host.call("ProbeKind", {"three"}).bytes(), "string");
+  // A Double given for an Integer is truncated and clamped to the Integer range.
+  EXPECT_DOUBLE_EQ(host.call("ProbeSum", {-2.9, 0.0, 0.0f, false, Color{0}}).d(), -2);
+  EXPECT_DOUBLE_EQ(host.call("ProbeSum", {1e12, 0.0, 0.0f, false, Color{0}}).d(), INT32_MAX);
+  EXPECT_DOUBLE_EQ(host.call("ProbeSum", {-1e12, 0.0, 0.0f, false, Color{0}}).d(), INT32_MIN);
   EXPECT_THROW(host.call("ProbeKind", {3, 4}), HostError);
   EXPECT_THROW(host.call("NoSuchGlobal"), HostError);
 }
