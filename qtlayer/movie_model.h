@@ -76,8 +76,15 @@ struct Media {
   uint16_t graphicsMode = 0;      // video media header (`vmhd`): transfer mode
   uint16_t opColor[3] = {0, 0, 0};  // video media header: red, green, blue operand colour
   int16_t balance = 0;            // sound media header (`smhd`): 8.8 stereo balance, 0 = centre
+  std::vector<uint8_t> baseMediaHeader;  // other media: the `gmhd` payload as read; empty = default
   std::vector<SampleDescription> descriptions;  // the `stsd` entries; samples index them from 1
   std::vector<Sample> samples;    // every sample in decoding order; sample number = index + 1
+};
+
+// An atom the model does not interpret, kept as the file had it so that rewriting the movie keeps it.
+struct RawAtom {
+  FourCC type = 0;               // the atom's type
+  std::vector<uint8_t> payload;  // its bytes after the header
 };
 
 // One text of an international text item: the text for one region (language) code.
@@ -120,6 +127,7 @@ struct Track {
   std::vector<Edit> edits;        // the edit list; empty = the whole media plays from time 0
   Media media;                    // the track's media
   UserDataList userData;          // track-level user data
+  std::vector<RawAtom> otherAtoms;  // other track atoms (track references `tref`, ...), in order
 };
 
 // A movie: the movie header, its tracks and its user data.
@@ -140,6 +148,7 @@ struct Movie {
   uint32_t nextTrackId = 1;       // derived: the largest track ID + 1
   std::vector<Track> tracks;      // in file order; track index = position + 1
   UserDataList userData;          // movie-level user data
+  std::vector<RawAtom> otherAtoms;  // other movie atoms (`meta`, ...), in order
 };
 
 }  // namespace qtl

@@ -335,6 +335,9 @@ OSErr ReadMediaInformation(ByteReader r, Media& media, ParseContext& context) {
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
     if (child.type == kVmhd && !ReadVideoMediaHeader(child.payload, media)) return badPublicMovieAtom;
     if (child.type == kSmhd && !ReadSoundMediaHeader(child.payload, media)) return badPublicMovieAtom;
+    if (child.type == kGmhd)
+      media.baseMediaHeader.assign(child.payload.Current(),
+                                   child.payload.Current() + child.payload.Remaining());
     if (child.type == kStbl) {
       const OSErr err = ReadSampleTable(child.payload, media, context);
       if (err != noErr) return err;
@@ -359,6 +362,12 @@ OSErr ReadMedia(ByteReader r, Media& media, ParseContext& context) {
     }
   }
   return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
+}
+
+void KeepRawAtom(const ChildAtom& child, std::vector<RawAtom>& atoms) {
+  RawAtom& atom = atoms.emplace_back();
+  atom.type = child.type;
+  atom.payload.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
 }
 
 bool ReadUserData(ByteReader r, UserDataList& list) {
@@ -400,7 +409,7 @@ OSErr ReadTrack(ByteReader r, Track& track, ParseContext& context) {
       case kUdta:
         if (!ReadUserData(child.payload, track.userData)) return badPublicMovieAtom;
         break;
-      default: break;
+      default: KeepRawAtom(child, track.otherAtoms); break;
     }
   }
   return walk == AtomWalk::end && hasHeader && hasMedia ? noErr : badPublicMovieAtom;
@@ -439,6 +448,8 @@ OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Mov
         if (err != noErr) return err;
       } else if (child.type == kUdta) {
         if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
+      } else {
+        KeepRawAtom(child, movie.otherAtoms);
       }
     }
     return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;

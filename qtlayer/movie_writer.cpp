@@ -150,6 +150,11 @@ void PutMediaTypeHeader(AtomWriter& w, const Media& media) {
     return;
   }
   const size_t gmhd = w.Begin(kGmhd);
+  if (!media.baseMediaHeader.empty()) {  // as read: it may hold more than the base information
+    w.Bytes(media.baseMediaHeader.data(), media.baseMediaHeader.size());
+    w.End(gmhd);
+    return;
+  }
   const size_t gmin = w.BeginFull(kGmin, 0, 0);
   putGraphics();
   w.U16(uint16_t(media.balance));
@@ -313,11 +318,20 @@ void PutUserData(AtomWriter& w, const UserDataList& list) {
   w.End(udta);
 }
 
+void PutRawAtoms(AtomWriter& w, const std::vector<RawAtom>& atoms) {
+  for (const RawAtom& atom : atoms) {
+    const size_t begin = w.Begin(atom.type);
+    w.Bytes(atom.payload.data(), atom.payload.size());
+    w.End(begin);
+  }
+}
+
 void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   const Media& media = track.media;
   const size_t trak = w.Begin(kTrak);
   PutTrackHeader(w, track, movieTimeScale);
   PutEdits(w, track.edits);
+  PutRawAtoms(w, track.otherAtoms);
   const size_t mdia = w.Begin(kMdia);
   PutMediaHeader(w, media);
   PutHandler(w, media.handler);
@@ -417,6 +431,7 @@ std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {
   const size_t moov = w.Begin(kMoov);
   PutMovieHeader(w, movie);
   for (const Track& track : movie.tracks) PutTrack(w, track, movie.timeScale);
+  PutRawAtoms(w, movie.otherAtoms);
   PutUserData(w, movie.userData);
   w.End(moov);
   return std::move(w.Result());

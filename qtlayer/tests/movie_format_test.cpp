@@ -204,7 +204,9 @@ WrittenMovie WriteSampleMovie(MovieFileIO& file, MovieFileLayout& layout) {
   EXPECT_EQ(AppendMediaData(file, layout, out.sound.data(), out.sound.size(), offset), noErr);
   for (int i = 0; i < 800; ++i) sound.media.samples.push_back({offset + uint64_t(i) * 2, 2, 1, 1, true});
 
+  video.otherAtoms = {{kPlain, {4}}};
   movie.tracks = {video, sound};
+  movie.otherAtoms = {{kPlain, {1, 2, 3}}};
   movie.userData.items = {
       {kTitle, {}, {{0, "Hello"}, {1, "Bonjour"}}},
       {kLoop, {0, 0, 0, 1}, {}},
@@ -229,6 +231,14 @@ void ExpectSameUserData(const UserDataList& a, const UserDataList& b) {
   }
 }
 
+void ExpectSameRawAtoms(const std::vector<RawAtom>& a, const std::vector<RawAtom>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].type, b[i].type);
+    EXPECT_EQ(a[i].payload, b[i].payload);
+  }
+}
+
 // Everything the model holds, with the derived fields as the writer derives them.
 void ExpectSameMovie(const Movie& written, const Movie& read) {
   EXPECT_EQ(read.timeScale, written.timeScale);
@@ -238,6 +248,7 @@ void ExpectSameMovie(const Movie& written, const Movie& read) {
   EXPECT_EQ(read.modificationTime, written.modificationTime);
   EXPECT_EQ(read.preferredRate, written.preferredRate);
   ExpectSameUserData(written.userData, read.userData);
+  ExpectSameRawAtoms(written.otherAtoms, read.otherAtoms);
   ASSERT_EQ(read.tracks.size(), written.tracks.size());
   for (size_t t = 0; t < read.tracks.size(); ++t) {
     const Track& w = written.tracks[t];
@@ -276,6 +287,8 @@ void ExpectSameMovie(const Movie& written, const Movie& read) {
           << "sample " << s + 1;
     }
     ExpectSameUserData(w.userData, r.userData);
+    ExpectSameRawAtoms(w.otherAtoms, r.otherAtoms);
+    EXPECT_EQ(r.media.baseMediaHeader, w.media.baseMediaHeader);
   }
 }
 
@@ -773,6 +786,41 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
           << "sample " << i + 1;
     }
   }
+}
+
+TEST_F(MovieFormatFfmpeg, ChaptersSurviveAnUpdate) {
+  // Chapters are a text track that the video track refers to: atoms the model keeps as they are.
+  const std::string chapters = dir / "chapters.txt", path = dir / "chapters.mov";
+  std::ofstream(chapters) << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Two\n";
+  RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -i '" + chapters +
+             "' -map_metadata 1 -map_chapters 1 -c:v png '" + path + "'");
+  const auto listChapters = [&] {
+    return RunCommand("ffprobe -v error -show_chapters -of csv=p=0 '" + path + "'");
+  };
+  const std::string before = listChapters();
+  ASSERT_NE(before.find("Two"), std::string::npos);
+  Movie movie;
+  {
+    auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
+    ASSERT_TRUE(file);
+    MovieFileLayout layout;
+    ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
+    ASSERT_EQ(movie.tracks.size(), 2u);
+    EXPECT_EQ(movie.tracks[0].otherAtoms.at(0).type, MakeFourCC('t', 'r', 'e', 'f'));
+    EXPECT_FALSE(movie.tracks[1].media.baseMediaHeader.empty());
+    // Drop the chapter list in the user data, so that only the text track can name them.
+    std::erase_if(movie.userData.items,
+                  [](const UserDataItem& item) { return item.type == MakeFourCC('c', 'h', 'p', 'l'); });
+    movie.userData.items.push_back({kComment, {}, {{0, std::string(400, 'u')}}});
+    ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
+  }
+  EXPECT_EQ(listChapters(), before);
+  auto file = OpenDiskMovieFile(path, FileAccess::readOnly);
+  Movie reread;
+  MovieFileLayout layout;
+  ASSERT_EQ(ReadMovieFile(*file, reread, layout), noErr);
+  ExpectSameMovie(movie, reread);
 }
 
 // ---- Bad input -------------------------------------------------------------------------------
