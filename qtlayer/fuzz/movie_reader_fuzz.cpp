@@ -1,6 +1,6 @@
 // Fuzz target for the movie reader: any bytes as a movie file. A file the reader accepts must
-// also survive being written back: its movie atom rebuilt, updated in the file and read again
-// with the same tracks and samples.
+// also survive being written back: its movie atom updated in the file and read again with the
+// same tracks and samples, then a sample appended and the movie updated once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,20 @@
 
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
+
+namespace {
+
+// Reads the file again and checks that it holds `movie`'s tracks with their sample counts.
+void ExpectReadsAs(qtl::MovieFileIO& file, const qtl::Movie& movie) {
+  qtl::Movie again;
+  qtl::MovieFileLayout layout;
+  if (qtl::ReadMovieFile(file, again, layout) != noErr) std::abort();
+  if (again.tracks.size() != movie.tracks.size()) std::abort();
+  for (size_t i = 0; i < movie.tracks.size(); ++i)
+    if (again.tracks[i].media.samples.size() != movie.tracks[i].media.samples.size()) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qtl::MemoryMovieFile file(std::vector<uint8_t>(data, data + size));
@@ -18,11 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Only a file with a damaged tail may refuse the update, and it must then be left readable.
   const OSErr update = qtl::UpdateMovieAtom(file, layout, movie);
   if (update != noErr && !(update == ioErr && layout.damagedTail)) std::abort();
-  qtl::Movie again;
-  qtl::MovieFileLayout againLayout;
-  if (qtl::ReadMovieFile(file, again, againLayout) != noErr) std::abort();
-  if (again.tracks.size() != movie.tracks.size()) std::abort();
-  for (size_t i = 0; i < movie.tracks.size(); ++i)
-    if (again.tracks[i].media.samples.size() != movie.tracks[i].media.samples.size()) std::abort();
+  ExpectReadsAs(file, movie);
+  if (update != noErr || layout.damagedTail || movie.tracks.empty() ||
+      movie.tracks[0].media.descriptions.empty())
+    return 0;
+
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  uint64_t offset = 0;
+  if (qtl::AppendMediaData(file, layout, bytes, sizeof bytes, offset) != noErr) std::abort();
+  movie.tracks[0].media.samples.push_back({offset, sizeof bytes, 1, 1, true});
+  if (qtl::UpdateMovieAtom(file, layout, movie) != noErr) std::abort();
+  ExpectReadsAs(file, movie);
   return 0;
 }
