@@ -25,9 +25,7 @@ ObjectRef NewBlock(int64_t size) {
 // Length within the new capacity.
 void Install(FastStringData& fs, ObjectRef block) {
   fs.result = block;
-  fs.data = BlockData(block);
-  fs.size = fs.data ? std::max(BlockSize(block), 0) : 0;
-  fs.length = std::min(fs.length, fs.size);
+  FollowBlocks(fs);
 }
 
 // Moves the buffer into a new block of `size` bytes: the first min(Size, size) bytes of the old

@@ -36,9 +36,24 @@ inline constexpr int32_t kDefaultIncrement = 1024;  // Increment of a new FastSt
 // The class record (registered last by charset's registration routine).
 extern ClassRecord kFastStringClass;
 
-// The instance data of a FastString object, through the offset the host wrote at registration.
+// Takes up the current bytes of the Result and Source blocks and the Result's current size,
+// lowering Length to it: a host program may resize either block, which moves its bytes.
+inline void FollowBlocks(FastStringData& fs) {
+  if (fs.result != nullptr) {
+    fs.data = BlockData(fs.result);
+    const int32_t size = fs.data != nullptr ? BlockSize(fs.result) : 0;
+    fs.size = size > 0 ? size : 0;
+    if (fs.length > fs.size) fs.length = fs.size;
+  }
+  if (fs.source != nullptr) fs.sourceData = BlockData(fs.source);
+}
+
+// The instance data of a FastString object, through the offset the host wrote at registration,
+// in step with its blocks.
 inline FastStringData& FastStringOf(ObjectRef object) {
-  return DataOf<FastStringData>(object, kFastStringClass);
+  FastStringData& fs = DataOf<FastStringData>(object, kFastStringClass);
+  FollowBlocks(fs);
+  return fs;
 }
 
 // The content as a byte view (empty without a buffer).

@@ -154,6 +154,28 @@ TEST_F(FastStringBuffer, ASharedResultBlockIsTheContent) {
   EXPECT_EQ(Content(fs), "X234");
 }
 
+// A host program may resize the block it got as Result or gave as Source: the instance follows
+// the block's current bytes and size (as when a block is installed) and never touches the bytes
+// the block had before.
+TEST_F(FastStringBuffer, ABlockResizedByTheProgramIsFollowed) {
+  Object fs = Make("hello");
+  Object result = host.get(fs, "Result").obj();
+  host.set(result, "Size", 3);
+  EXPECT_EQ(Size(fs), 3);
+  EXPECT_EQ(Content(fs), "hel");
+  host.invoke(fs, "AppendString", {"p!"});
+  EXPECT_EQ(Content(fs), "help!");
+  EXPECT_EQ(result.blockBytes(), "hel");  // replaced by the growth, the block keeps its bytes
+
+  Object source = host.newMemoryBlock(2);
+  std::memcpy(source.blockData(), "ab", 2);
+  host.set(fs, "Source", source);
+  host.set(source, "Size", 300);
+  source.blockData()[299] = 'z';
+  host.invoke(fs, "AppendSectSource", {298, 2});
+  EXPECT_EQ(Content(fs), std::string("help!\0z", 7));
+}
+
 TEST_F(FastStringBuffer, SourceSetterKeepsTheBlockAndForgetsTheSourceString) {
   Object fs = Make();
   Value text = "hello world";
