@@ -62,9 +62,11 @@ void Execute(ObjectRef self, StringRef command) noexcept {
   ShellData& data = DataOf(self);
   xolm::DropString(data.result);
   const char* text = xolm::host::StringGetCString(command);
+  // Without the command's text there is nothing to run; nil and empty run as empty commands.
+  if (text == nullptr && xolm::LengthOf(command) == 0) text = "";
   std::string output;
-  const RunStatus status =
-      RunShellCommand(text ? text : "", static_cast<uint32_t>(data.timeOut), output);
+  const RunStatus status = text ? RunShellCommand(text, static_cast<uint32_t>(data.timeOut), output)
+                                : RunStatus::kNoShell;
   data.errorCode = static_cast<int32_t>(status);
   data.result = ResultOf(status, output);
 }

@@ -148,6 +148,17 @@ TEST_F(PipewickShell, NoShellWhenNoTemporaryFileCanBeCreated) {
   EXPECT_EQ(host.get(shell, "Result").bytes().size(), 18u);
 }
 
+TEST_F(PipewickShell, NoShellWhenTheHostGivesNoTextForTheCommand) {
+  host.failNth("StringGetCString", 1);
+  EXPECT_EQ(Execute("echo never"), std::make_pair(kNoShell, std::string("No shell available")));
+  EXPECT_TRUE(scratch.entries().empty());
+  // A nil command needs no text: it runs as an empty one.
+  host.failNth("StringGetCString", 1);
+  host.invoke(shell, "Execute", {xolmhost::Nil});
+  EXPECT_EQ(host.get(shell, "ErrorCode").i(), kFinished);
+  EXPECT_EQ(host.get(shell, "Result").bytes(), "");
+}
+
 TEST_F(PipewickShell, ATimedOutCommandEndsWithEverythingItStarted) {
   for (int32_t timeOut : {0, 300}) {
     const std::string marker = std::to_string(timeOut == 0 ? 31 : 32) + "." + std::to_string(getpid());
