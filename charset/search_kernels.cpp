@@ -15,53 +15,12 @@
 namespace xolm::charset {
 namespace {
 
-// An inclusive range of offsets; empty when first > last.
-struct Window {
-  int32_t first = 0;
-  int32_t last = -1;
-  int32_t count() const { return last - first + 1; }
-};
-
-// The window over `count` candidate offsets (the view's length, or the number of possible
-// segment starts): First = max(Start, 0), Last = Finish when 0 <= Finish < count, else count - 1.
-// False when the window is empty.
-bool MakeWindow(int32_t count, int64_t start, int64_t finish, Window* window) {
-  if (count < 1) return false;                   // nothing to search
-  const int64_t first = start > 0 ? start : 0;
-  if (first >= count) return false;              // Start at or past the end
-  const int64_t last = (finish >= 0 && finish < count) ? finish : count - 1;
-  if (first > last) return false;                // Start after Finish
-  window->first = static_cast<int32_t>(first);
-  window->last = static_cast<int32_t>(last);
-  return true;
-}
-
 int32_t OffsetIn(const uint8_t* base, const void* hit) {
   return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - base);
 }
 
 int32_t LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
 int32_t HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
-
-// ---- single bytes ----
-
-const void* ReverseByteScan(const uint8_t* p, uint8_t value, size_t n) {
-#if defined(__GLIBC__)
-  return memrchr(p, value, n);
-#else
-  while (n > 0) {
-    if (p[--n] == value) return p + n;
-  }
-  return nullptr;
-#endif
-}
-
-int32_t ScanByte(const uint8_t* base, Window w, uint8_t value, Direction direction) {
-  const size_t n = static_cast<size_t>(w.count());
-  const void* hit = direction == kForward ? std::memchr(base + w.first, value, n)
-                                          : ReverseByteScan(base + w.first, value, n);
-  return hit ? OffsetIn(base, hit) : -1;
-}
 
 // ---- sets ----
 
@@ -193,11 +152,8 @@ constexpr int32_t kMaxFilteredSegment = 32;
 int32_t ScanSegmentScalar(const uint8_t* base, int32_t lo, int32_t hi, const uint8_t* seg,
                           int32_t s, Direction direction) {
   while (lo <= hi) {
-    const size_t n = static_cast<size_t>(hi - lo + 1);
-    const void* hit = direction == kForward ? std::memchr(base + lo, seg[0], n)
-                                            : ReverseByteScan(base + lo, seg[0], n);
-    if (!hit) return -1;
-    const int32_t k = OffsetIn(base, hit);
+    const int32_t k = ScanByte(base, Window{lo, hi}, seg[0], direction);
+    if (k < 0) return -1;
     if (std::memcmp(base + k + 1, seg + 1, static_cast<size_t>(s - 1)) == 0) return k;
     if (direction == kForward) lo = k + 1; else hi = k - 1;
   }
@@ -388,12 +344,6 @@ int32_t FindSegment(ByteView view, int64_t start, int64_t finish, ByteView patte
   if (s == 1) return ScanByte(view.data, w, seg[0], direction);
   if (s <= kMaxFilteredSegment) return ScanSegmentShort(view.data, w.first, w.last, seg, s, direction);
   return ScanSegmentLong(view.data, w.first, w.last, seg, s, direction);
-}
-
-int32_t FindByte(ByteView view, int64_t start, int64_t finish, int32_t value, Direction direction) {
-  Window w;
-  if (!MakeWindow(view.length, start, finish, &w)) return -1;
-  return ScanByte(view.data, w, static_cast<uint8_t>(value & 0xFF), direction);
 }
 
 int32_t FindOutOfRange(ByteView view, int64_t start, int64_t finish, int32_t rangeStart,

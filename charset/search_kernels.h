@@ -14,7 +14,9 @@
 //     reports the highest hit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace xolm::charset {
 
@@ -46,8 +48,57 @@ int32_t FindInSet(ByteView view, int64_t start, int64_t finish, ByteView set, Di
 int32_t FindSegment(ByteView view, int64_t start, int64_t finish, ByteView pattern,
                     int64_t patStart, int64_t patFinish, Direction direction);
 
+// The search window: an inclusive range of offsets, empty when first > last.
+struct Window {
+  int32_t first = 0;
+  int32_t last = -1;
+  int32_t count() const { return last - first + 1; }
+};
+
+// The window over `count` candidate offsets (the view's length, or the number of possible
+// segment starts): First = max(Start, 0), Last = Finish when 0 <= Finish < count, else count - 1.
+// False when the window is empty.
+inline bool MakeWindow(int32_t count, int64_t start, int64_t finish, Window* window) {
+  if (count < 1) return false;                   // nothing to search
+  const int64_t first = start > 0 ? start : 0;
+  if (first >= count) return false;              // Start at or past the end
+  const int64_t last = (finish >= 0 && finish < count) ? finish : count - 1;
+  if (first > last) return false;                // Start after Finish
+  window->first = static_cast<int32_t>(first);
+  window->last = static_cast<int32_t>(last);
+  return true;
+}
+
+// The lowest (forward) or highest (reverse) offset in a non-empty window of `base` holding
+// `value`, or -1: the C library's byte scans.
+inline int32_t ScanByte(const uint8_t* base, Window w, uint8_t value, Direction direction) {
+  const uint8_t* from = base + w.first;
+  const size_t n = static_cast<size_t>(w.count());
+  const void* hit;
+  if (direction == kForward) {
+    hit = std::memchr(from, value, n);
+  } else {
+#if defined(__GLIBC__)
+    hit = memrchr(from, value, n);
+#else
+    hit = nullptr;
+    for (size_t k = n; k > 0 && hit == nullptr; --k) {
+      if (from[k - 1] == value) hit = from + k - 1;
+    }
+#endif
+  }
+  return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - base) : -1;
+}
+
 // First byte in the window equal to the low 8 bits of `value`, or -1 (321 finds 65, -1 finds 255).
-int32_t FindByte(ByteView view, int64_t start, int64_t finish, int32_t value, Direction direction);
+// Inline, as callers often walk from hit to hit over short windows, where a call costs as much
+// as the scan itself.
+inline int32_t FindByte(ByteView view, int64_t start, int64_t finish, int32_t value,
+                        Direction direction) {
+  Window w;
+  if (!MakeWindow(view.length, start, finish, &w)) return -1;
+  return ScanByte(view.data, w, static_cast<uint8_t>(value & 0xFF), direction);
+}
 
 // First byte (forward only) whose unsigned value is < rangeStart or > rangeEnd, or -1.
 // When rangeStart > rangeEnd every byte is a hit, so the result is First.

@@ -215,6 +215,8 @@ BENCHMARK_CAPTURE(BM_Memchr, absent_reverse, kReverse, 'z')->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_FindByte, absent_reverse, kReverse, 'z')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memchr, frequent_forward, kForward, '\n')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByte, frequent_forward, kForward, '\n')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memchr, frequent_reverse, kReverse, '\n')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByte, frequent_reverse, kReverse, '\n')->Unit(benchmark::kMillisecond);
 
 SEGMENT_GROUP(absent1, kAbsent1)
 SEGMENT_GROUP(absent4, kAbsent4)
