@@ -101,6 +101,7 @@ bool AppendSourceSection(FastStringData& fs, int64_t offset, int64_t count) {
 }
 
 void SetSource(FastStringData& fs, ObjectRef block) {
+  if (block != nullptr && block == fs.source) return;  // the same Source: its string stays held
   DropString(fs.sourceString);
   KeepObject(fs.source, block);
   fs.sourceData = block ? BlockData(block) : nullptr;

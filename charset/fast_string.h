@@ -82,7 +82,7 @@ bool AppendBytes(FastStringData& fs, const uint8_t* bytes, int64_t n);
 // section outside it appends nothing.
 bool AppendSourceSection(FastStringData& fs, int64_t offset, int64_t count);
 // Installs `block` (nil clears) as the Source, taking a reference to it, and forgets any held
-// Source string (the Source setter).
+// Source string (the Source setter). The block that already is the Source changes nothing.
 void SetSource(FastStringData& fs, ObjectRef block);
 // Shrinks the buffer to the content (to 1 byte when it is empty) when there is spare room.
 void Compact(FastStringData& fs);

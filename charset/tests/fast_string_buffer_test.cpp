@@ -194,6 +194,18 @@ TEST_F(FastStringBuffer, SourceSetterKeepsTheBlockAndForgetsTheSourceString) {
   EXPECT_EQ(Content(fs), "xy");
 }
 
+// Giving the Source its own block again changes nothing: the string it views stays held, so
+// that its bytes stay valid.
+TEST_F(FastStringBuffer, SettingTheSourceToItselfKeepsTheViewedString) {
+  Object fs = Make();
+  Value text = "hello world";
+  host.invoke(fs, "UseStringAsSource", {text});
+  host.set(fs, "Source", host.get(fs, "Source"));
+  EXPECT_EQ(text.str().refs(), 2);
+  host.invoke(fs, "AppendSectSource", {6, 5});
+  EXPECT_EQ(Content(fs), "world");
+}
+
 // The host failing to supply a block: each operation leaves the instance as it was, and the
 // accounting at the end of the test shows that nothing leaked.
 TEST_F(FastStringBuffer, AnOperationWhoseBlockIsRefusedChangesNothing) {
