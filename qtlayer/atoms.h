@@ -116,7 +116,8 @@ struct MovieFileLayout {
   uint64_t movieAtomOffset = 0;  // the `moov` header; meaningful only when movieAtomSize != 0
   uint64_t movieAtomSize = 0;    // 0: the file has no movie atom yet
   uint64_t mediaDataOffset = 0;  // the `wide` placeholder before the open `mdat` header
-  uint64_t mediaDataSize = 0;    // bytes of the open `mdat` atom, header included; 0: none open
+  uint64_t mediaDataSize = 0;    // bytes from mediaDataOffset to the end of the open media data
+                                 // (both headers included); 0: none open
   bool lastAtomToEndOfFile = false;  // the file's last atom has size 0 ("to end of file"), so it
   uint64_t lastAtomOffset = 0;       // needs its real size before anything is appended
   bool damagedTail = false;  // bytes after the last whole atom: what is appended would be unreachable

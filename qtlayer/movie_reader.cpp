@@ -1,8 +1,8 @@
 #include "qtlayer/movie_reader.h"
 
 #include <algorithm>
-#include <limits>
 #include <exception>
+#include <limits>
 
 namespace qtl {
 namespace {

@@ -2,7 +2,7 @@
 //
 // Every size and count in the file is checked against the bytes that hold it before anything is
 // sized by it, so a truncated, garbage or hostile file makes the reader fail with a result code;
-// memory use stays within a small multiple of the file's size.
+// memory use stays within a fixed multiple of the file's size.
 #ifndef QTLAYER_MOVIE_READER_H
 #define QTLAYER_MOVIE_READER_H
 

@@ -1,8 +1,8 @@
 #include "qtlayer/movie_writer.h"
 
 #include <algorithm>
-#include <limits>
 #include <exception>
+#include <limits>
 
 namespace qtl {
 namespace {
