@@ -922,6 +922,13 @@ TEST(MovieFormatBadInput, NoMovieOrGarbageIsNotAMovie) {
   std::vector<uint8_t> garbage(4096);
   for (uint8_t& b : garbage) b = uint8_t(random());
   EXPECT_NE(ReadBytes(garbage), noErr);
+  // Tens of thousands of tiny atoms before the movie are not walked.
+  std::vector<uint8_t> tiny;
+  for (int i = 0; i < 70000; ++i) tiny.insert(tiny.end(), {0, 0, 0, 8, 'f', 'r', 'e', 'e'});
+  const std::vector<uint8_t> good = SampleMovieBytes();
+  const size_t moov = FindAtom(good, "moov");
+  tiny.insert(tiny.end(), good.begin() + std::ptrdiff_t(moov), good.end());
+  EXPECT_EQ(ReadBytes(tiny), badPublicMovieAtom);
   // A moov of nothing but zero-sized children: zero ends the list, it does not mean "to the end".
   std::vector<uint8_t> zeros = {0, 0, 0, 24, 'm', 'o', 'o', 'v'};
   zeros.resize(24, 0);
