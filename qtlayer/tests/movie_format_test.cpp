@@ -2,11 +2,9 @@
 // files accepted by ffprobe and decoded by ffmpeg, in-place updates, large offsets, hostile files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
