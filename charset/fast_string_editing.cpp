@@ -31,7 +31,7 @@ void Insert(FastStringData& fs, StringRef s, int32_t destPos, int32_t from, int6
   const int32_t at = destPos - 1;
   const size_t n = static_cast<size_t>(count);
   std::memmove(fs.data + at + n, fs.data + at, static_cast<size_t>(fs.length - at));
-  std::memcpy(fs.data + at, TextOf(s) + from, n);
+  std::memmove(fs.data + at, TextOf(s) + from, n);  // s may be a view of this very buffer
   fs.length += static_cast<int32_t>(count);
 }
 
@@ -40,7 +40,7 @@ void Insert(FastStringData& fs, StringRef s, int32_t destPos, int32_t from, int6
 void Overwrite(FastStringData& fs, const uint8_t* bytes, int64_t count, int32_t destPos) {
   if (destPos < 1 || destPos > fs.length || count < 1) return;
   if (!MakeRoom(fs, destPos + count)) return;
-  std::memcpy(fs.data + destPos - 1, bytes, static_cast<size_t>(count));
+  std::memmove(fs.data + destPos - 1, bytes, static_cast<size_t>(count));  // may lie in the buffer
 }
 
 // A section of s from 1-based srStart, srLen bytes, clipped at the end of s; 0 or less when

@@ -106,6 +106,20 @@ TEST_F(FastStringEditing, AppendingItselfDoublesTheContentAlsoWhenItMustGrow) {
   EXPECT_EQ(Content(fs), "abz");
 }
 
+// The buffer may be a view of the very string that is inserted or written (a Result set to
+// UseStringAsMemoryBlock of it): the bytes then move within one run of memory.
+TEST_F(FastStringEditing, InsertsAndOverwritesFromTheBufferItself) {
+  Value text = "abcdef";
+  Object fs = Make();
+  host.set(fs, "Result", host.call("UseStringAsMemoryBlock", {text}));
+  host.set(fs, "Length", 3);
+  host.invoke(fs, "InsertSectString", {text, 1, 2, 2});  // moves "abc" up, then copies "ba"
+  EXPECT_EQ(Content(fs), "baabc");
+  host.set(fs, "Length", 1);
+  host.invoke(fs, "ReplaceSectString", {text, 1, 2, 2});  // fits without growing
+  EXPECT_EQ(text.bytes(), "aaabcf");
+}
+
 TEST_F(FastStringEditing, MemoryBlocksAppendWholeOrByZeroBasedSection) {
   Object block = host.newMemoryBlock(4);
   std::copy_n("wxyz", 4, block.blockData());
