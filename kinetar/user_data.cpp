@@ -40,16 +40,19 @@ Handle HandleOfBytes(xolm::StringRef value) {
 }
 
 // Runs one of the two reading operations into a fresh block; on success the block's bytes
-// replace the string in `value`.
+// replace the string in `value`. An item the host cannot make a string of is not read: the
+// answer is false and `value` keeps what it held.
 template <typename Read>
 bool ReadInto(xolm::StringRef* value, Read read) {
   Handle block = qt::NewHandle(0);
   if (block == nullptr) return false;
-  const bool found = read(block) == noErr;
+  bool found = read(block) == noErr;
   if (found) {
     qt::HLock(block);
-    xolm::AssignByRef(value, xolm::host::XOLMBuildString(*block, qt::GetHandleSize(block)));
+    const xolm::StringRef text = xolm::host::XOLMBuildString(*block, qt::GetHandleSize(block));
     qt::HUnlock(block);
+    found = text != nullptr;
+    if (found) xolm::AssignByRef(value, text);
   }
   qt::DisposeHandle(block);
   return found;

@@ -67,6 +67,19 @@ TEST_F(UserDataTest, ItemsKeepTheirBytesAndAreFoundByIndex) {
   EXPECT_EQ(host.invoke(userData, "UserDataCount", {"data"}).i(), 1);
 }
 
+// A value the host cannot make into a string is not reported as read, and the variable keeps
+// what it held.
+TEST_F(UserDataTest, ItemTheHostCannotHandOverReadsFalse) {
+  host.invoke(userData, "AddUserData", {"data", "stored"});
+  host.invoke(userData, "SetUserDataText", {"\xA9nam", 1, "Title", 0});
+  Value value = "untouched";
+  host.failNth("XOLMBuildString", 1);
+  EXPECT_FALSE(host.invoke(userData, "GetUserData", {"data", 1, xolmhost::ByRef(value)}).b());
+  host.failNth("XOLMBuildString", 1);
+  EXPECT_FALSE(host.invoke(userData, "GetUserDataText", {"\xA9nam", 1, xolmhost::ByRef(value), 0}).b());
+  EXPECT_EQ(value.bytes(), "untouched");
+}
+
 TEST_F(UserDataTest, TextItemsHoldOneTextPerRegion) {
   host.invoke(userData, "SetUserDataText", {"\xA9nam", 1, "Title", 0});
   host.invoke(userData, "SetUserDataText", {"\xA9nam", 1, "Titel", 2});
