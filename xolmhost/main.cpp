@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "xolmhost/inspect.h"
+#include "xolmhost/registration_listing.h"
 #include "xolmhost/script_run.h"
 
 namespace {

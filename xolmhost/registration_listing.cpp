@@ -1,4 +1,4 @@
-#include "xolmhost/inspect.h"
+#include "xolmhost/registration_listing.h"
 
 namespace xolmhost {
 namespace {
