@@ -61,12 +61,14 @@ bool ReadInto(xolm::StringRef* value, Read read) {
 }  // namespace
 
 xolm::ObjectRef NewUserDataObject(UserData list) noexcept {
-  if (list == nullptr) return nullptr;
-  try {
-    std::vector<UserData>& live = LiveLists();
-    if (std::find(live.begin(), live.end(), list) == live.end()) live.push_back(list);
-  } catch (...) {
-    return nullptr;
+  // A movie without a list (none was made or opened) still gives an object, which does nothing.
+  if (list != nullptr) {
+    try {
+      std::vector<UserData>& live = LiveLists();
+      if (std::find(live.begin(), live.end(), list) == live.end()) live.push_back(list);
+    } catch (...) {
+      return nullptr;
+    }
   }
   xolm::ObjectRef object = xolm::host::PluginNewInstance("QTUserData");
   if (object != nullptr) xolm::DataOf<UserDataData>(object, kUserDataClass).userData = list;

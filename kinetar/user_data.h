@@ -19,7 +19,8 @@ struct UserDataData {
 static_assert(sizeof(UserDataData) == 4);
 #endif
 
-// A new QTUserData over `list` (a movie's user data), or nil.
+// A new QTUserData over `list` (a movie's user data; null for a movie without one), or nil when
+// the host makes no object.
 xolm::ObjectRef NewUserDataObject(UserData list) noexcept;
 // Called before a movie is disposed of: QTUserData objects over its list then do nothing.
 void ForgetUserData(UserData list) noexcept;

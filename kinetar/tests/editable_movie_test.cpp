@@ -174,7 +174,11 @@ TEST_F(EditableMovieTest, MovieTheHostMadeItselfHasNothingToSave) {
   Object movie = host.newObject("EditableMovie");
   EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
   EXPECT_TRUE(host.invoke(movie, "Track", {1}).isNil());
-  EXPECT_TRUE(host.get(movie, "UserData").isNil());
+  // Its user data is an object like any other, over no list: it finds and keeps nothing.
+  Object userData = host.get(movie, "UserData").obj();
+  ASSERT_FALSE(userData.isNil());
+  host.invoke(userData, "AddUserData", {"abcd", "1"});
+  EXPECT_EQ(host.invoke(userData, "UserDataCount", {"abcd"}).i(), 0);
   host.set(movie, "TimeValue", 7);
   EXPECT_EQ(host.get(movie, "TimeValue").i(), 7);
 }
