@@ -52,6 +52,19 @@ bool SameKinds(const std::vector<std::pair<size_t, const void*>>& kinds, const s
   Fail(owner + std::string(name) + "(" + given + ") matches no declaration: " + declarations);
 }
 
+// Errors of the host and of value rules get the line of the statement (or ElseIf) that caused them.
+template <typename Run>
+auto AtLine(int line, Run run) {
+  try {
+    return run();
+  } catch (const ScriptError& e) {
+    if (e.line != 0) throw;
+    throw ScriptError(line, e.what());
+  } catch (const HostError& e) {
+    throw ScriptError(line, e.what());
+  }
+}
+
 }  // namespace
 
 Interpreter::Interpreter(Host& host, const Program& program, std::ostream& out)
@@ -75,16 +88,8 @@ Interpreter::Flow Interpreter::exec(const Block& block) {
   return flow;
 }
 
-// Errors of the host and of value rules get the line of the statement that caused them.
 Interpreter::Flow Interpreter::exec(const Stmt& s) {
-  try {
-    return execStatement(s);
-  } catch (const ScriptError& e) {
-    if (e.line != 0) throw;
-    throw ScriptError(s.line, e.what());
-  } catch (const HostError& e) {
-    throw ScriptError(s.line, e.what());
-  }
+  return AtLine(s.line, [&] { return execStatement(s); });
 }
 
 Interpreter::Flow Interpreter::execStatement(const Stmt& s) {
@@ -106,8 +111,13 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& s) {
       return Flow::Normal;
     }
     case Stmt::If:
-      for (const Branch& b : s.branches)
-        if (!b.condition || Truth(eval(*b.condition), "If")) return exec(b.body);
+      for (const Branch& b : s.branches) {
+        if (!b.condition) return exec(b.body);
+        const bool taken = &b == &s.branches.front()
+                               ? Truth(eval(*b.condition), "If")
+                               : AtLine(b.condition->line, [&] { return Truth(eval(*b.condition), "ElseIf"); });
+        if (taken) return exec(b.body);
+      }
       return Flow::Normal;
     case Stmt::For:
       return execFor(s);

@@ -49,6 +49,7 @@ const ErrorCase kCases[] = {
     {"Print \"a\" - 1", 1, "cannot apply - to String \"a\" and Integer 1"},
     {"Print 1 Is 1", 1, "cannot apply Is to Integer 1 and Integer 1"},
     {"If 1 Then Print 2", 1, "If needs a Boolean, got Integer 1"},
+    {"Dim i As Integer\nIf False Then\nElseIf i Then\nEnd If", 3, "ElseIf needs a Boolean, got Integer 0"},
     {"While \"x\"\nWend", 1, "While needs a Boolean, got String \"x\""},
     {"Print True And 1", 1, "And needs a Boolean, got Integer 1"},
     {"Dim i As Integer\nFor i = 1 To 2 Step 0\nNext", 2, "For Step must not be 0"},
