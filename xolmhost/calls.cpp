@@ -263,9 +263,28 @@ std::string Describe(std::string_view name, const std::vector<Arg>& args) {
 }
 }  // namespace
 
-Value Host::callNative(const MethodInfo& m, const Object& self, std::vector<Arg>& args) {
+namespace {
+// A number given to a host-class member in the declared type, as a plug-in function gets it.
+Value Converted(const Value& v, const TypeSpec& t) {
+  if (!IsNumber(v)) return v;
+  switch (t.kind) {
+    case Kind::Integer: return std::holds_alternative<int32_t>(v) ? v : Value{TruncateToInteger(v.d())};
+    case Kind::Double: return Value{v.d()};
+    case Kind::Single: return Value{v.f()};
+    default: return v;
+  }
+}
+
+std::vector<Value> NativeArguments(const MethodInfo& m, const std::vector<Arg>& args) {
   std::vector<Value> values;
-  for (Arg& a : args) values.push_back(a.variable ? *a.variable : a.value);
+  for (size_t i = 0; i < args.size(); ++i)
+    values.push_back(args[i].variable ? *args[i].variable : Converted(args[i].value, m.decl.parameters[i].type));
+  return values;
+}
+}  // namespace
+
+Value Host::callNative(const MethodInfo& m, const Object& self, std::vector<Arg>& args) {
+  std::vector<Value> values = NativeArguments(m, args);
   return m.native(*this, self, values);
 }
 
@@ -289,9 +308,8 @@ void Host::assign(const Object& self, std::string_view method, std::vector<Arg> 
   const MethodInfo* m = findMethod(self.get()->cls, method, args, true);
   if (!m) throw HostError("class " + self.className() + " has no assignable method matching " + Describe(method, args));
   if (m->nativeSetter) {
-    std::vector<Value> values;
-    for (Arg& a : args) values.push_back(a.variable ? *a.variable : a.value);
-    m->nativeSetter(*this, self, values, value);
+    std::vector<Value> values = NativeArguments(*m, args);
+    m->nativeSetter(*this, self, values, m->decl.result ? Converted(value, *m->decl.result) : value);
     return;
   }
   callFunction(m->setter, m->decl, self.get(), args, &value);
@@ -341,7 +359,7 @@ void Host::set(const Object& self, std::string_view property, Value value) {
   Declaration decl{p->name, {Parameter{"value", p->type, false}}, std::nullopt, p->name + " = value"};
   if (p->nativeSet) {
     std::vector<Value> none;
-    p->nativeSet(*this, self, none, value);
+    p->nativeSet(*this, self, none, Converted(value, p->type));
     return;
   }
   Slot slot{};

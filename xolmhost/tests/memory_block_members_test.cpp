@@ -18,6 +18,16 @@ TEST_F(HostTest, MemoryBlockMembers) {
   EXPECT_EQ(block.blockBytes(), std::string("\0\0", 2));
 }
 
+// Host-class members convert their arguments to the declared types, as plug-in calls do.
+TEST_F(HostTest, MemoryBlockMembersConvertNumbersToTheDeclaredTypes) {
+  Object block = host.create("MemoryBlock", {2.9});
+  EXPECT_EQ(host.get(block, "Size").i(), 2);
+  host.assign(block, "Byte", {1.5}, Value{65.7});
+  EXPECT_EQ(host.invoke(block, "Byte", {1.0}).i(), 65);
+  host.set(block, "Size", Value{1.9});
+  EXPECT_EQ(host.get(block, "Size").i(), 1);
+}
+
 TEST_F(HostTest, MemoryBlockRefusesOffsetsOutsideItsBytes) {
   Object block = host.create("MemoryBlock", {2});
   for (int offset : {-1, 2, 1 << 30}) {
