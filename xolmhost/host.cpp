@@ -37,7 +37,7 @@ std::set<void*>& RegisteredLibraries() {
   return libraries;
 }
 
-int32_t AlignUp(int32_t v, int32_t a) { return (v + a - 1) / a * a; }
+int64_t AlignUp(int64_t v, int64_t a) { return (v + a - 1) / a * a; }
 
 }  // namespace
 
@@ -191,7 +191,9 @@ void Host::registerClass(ClassRecord* r, bool extension) {
     info->super = super;
     info->record = r;
     info->dataSize = r->dataSize;
-    info->dataOffset = AlignUp(super ? super->totalSize : static_cast<int32_t>(sizeof(ObjectValue)), 8);
+    const int64_t offset = AlignUp(super ? super->totalSize : static_cast<int32_t>(sizeof(ObjectValue)), 8);
+    if (offset + r->dataSize > INT32_MAX) return bad("instance data too large");
+    info->dataOffset = static_cast<int32_t>(offset);
     info->totalSize = info->dataOffset + r->dataSize;
     cls = info.get();
     classes_.push_back(std::move(info));
@@ -214,7 +216,7 @@ void Host::registerClass(ClassRecord* r, bool extension) {
     if (pr.getter == xolm::kFieldAccess) {
       if (pr.setter != nullptr && pr.setter != xolm::kFieldAccess) { bad("field property " + pname + " has a setter function"); continue; }
       int32_t width = type->kind == Kind::Double ? 8 : type->kind == Kind::Boolean ? 1 : 4;
-      if (extension || pr.param < 0 || pr.param + width > r->dataSize) { bad("field property " + pname + " lies outside the instance data"); continue; }
+      if (extension || pr.param < 0 || int64_t{pr.param} + width > r->dataSize) { bad("field property " + pname + " lies outside the instance data"); continue; }
       p.field = true;
       p.writable = pr.setter == xolm::kFieldAccess;
     } else {

@@ -35,6 +35,8 @@ TEST(Registration, MalformedRecordsAreRefusedWithTheirReasons) {
     EXPECT_NE(message.find("Broken(x as ) as"), std::string::npos) << message;
     EXPECT_NE(message.find("superclass NeverRegistered is not registered"), std::string::npos) << message;
     EXPECT_NE(message.find("field property Far lies outside the instance data"), std::string::npos) << message;
+    EXPECT_NE(message.find("field property Wrapped lies outside the instance data"), std::string::npos) << message;
+    EXPECT_NE(message.find("class Vast: instance data too large"), std::string::npos) << message;
   }
 }
 
