@@ -168,6 +168,7 @@ enum {
   fnfErr = -43,
   wPrErr = -44,
   fLckdErr = -45,
+  fBsyErr = -47,                  /* file in use by an open movie file or movie */
   dupFNErr = -48,
   opWrErr = -49,
   permErr = -54,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "qtlayer/errors.h"
 #include "qtlayer/movie_reader.h"
@@ -14,6 +15,21 @@ namespace qtl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Files held by an open movie file or by a movie whose samples they keep. Removing one of them
+// would lose what that movie saves later, so creating over it or deleting it is refused.
+std::multiset<std::string>& FilesInUse() {
+  static std::multiset<std::string> files;
+  return files;
+}
+
+std::string IdentityOf(const std::string& path) {
+  std::error_code error;
+  const fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? path : canonical.string();
+}
+
+bool InUse(const std::string& path) { return FilesInUse().count(IdentityOf(path)) != 0; }
 
 std::map<int16_t, std::shared_ptr<MovieFileData>>& OpenFiles() {
   static std::map<int16_t, std::shared_ptr<MovieFileData>> files;
@@ -80,6 +96,16 @@ OSErr SaveMovie(::Movie theMovie, int16_t resRefNum,
 
 }  // namespace
 
+MovieFileData::MovieFileData(std::string path, std::unique_ptr<MovieFileIO> io, bool writable)
+    : path_(std::move(path)), identity_(IdentityOf(path_)), io_(std::move(io)), writable_(writable) {
+  FilesInUse().insert(identity_);
+}
+
+MovieFileData::~MovieFileData() {
+  const auto it = FilesInUse().find(identity_);
+  if (it != FilesInUse().end()) FilesInUse().erase(it);
+}
+
 bool MovieFileData::MakeWritable() {
   if (writable_) return true;
   auto reopened = OpenDiskMovieFile(path_, FileAccess::readWrite);
@@ -120,6 +146,7 @@ OSErr CreateMovieFile(const FSSpec* spec, OSType /*creator*/, ScriptCode /*scrip
     if (fs::exists(fs::symlink_status(path, error))) {
       if ((createMovieFileFlags & createMovieFileDeleteCurFile) == 0) return Fail(dupFNErr);
       if (fs::is_directory(path, error)) return Fail(dupFNErr);
+      if (InUse(spec->path)) return Fail(fBsyErr);
       if (!fs::remove(path, error)) return Fail(permErr);
     }
     auto io = OpenDiskMovieFile(spec->path, FileAccess::createReadWrite);
@@ -213,6 +240,7 @@ OSErr DeleteMovieFile(const FSSpec* spec) noexcept {
     if (!ValidSpec(spec)) return Fail(paramErr);
     std::error_code error;
     if (!fs::is_regular_file(spec->path, error)) return Fail(fnfErr);
+    if (InUse(spec->path)) return Fail(fBsyErr);
     if (!fs::remove(spec->path, error)) return Fail(permErr);
     return Fail(noErr);
   });

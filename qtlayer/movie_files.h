@@ -18,8 +18,10 @@ namespace qtl {
 
 class MovieFileData {
  public:
-  MovieFileData(std::string path, std::unique_ptr<MovieFileIO> io, bool writable)
-      : path_(std::move(path)), io_(std::move(io)), writable_(writable) {}
+  MovieFileData(std::string path, std::unique_ptr<MovieFileIO> io, bool writable);
+  ~MovieFileData();
+  MovieFileData(const MovieFileData&) = delete;
+  MovieFileData& operator=(const MovieFileData&) = delete;
 
   MovieFileIO& IO() { return *io_; }
   MovieFileLayout& Layout() { return layout_; }
@@ -28,6 +30,7 @@ class MovieFileData {
 
  private:
   std::string path_;
+  std::string identity_;  // the file's canonical path while this object holds it
   std::unique_ptr<MovieFileIO> io_;
   MovieFileLayout layout_;
   bool writable_;

@@ -54,6 +54,22 @@ TEST_F(MovieFilesTest, CreateMovieFileReplacesAnExistingFileOnlyWhenAsked) {
   EXPECT_EQ(qt.DeleteMovieFile(&spec), fnfErr);
 }
 
+TEST_F(MovieFilesTest, AFileAMovieStillHoldsIsNeitherReplacedNorDeleted) {
+  const FSSpec spec = SpecOf("held.mov");
+  int16_t refNum = 0;
+  Movie movie = nullptr;
+  ASSERT_EQ(qt.CreateMovieFile(&spec, 0, 0, newMovieActive, &refNum, &movie), noErr);
+  int16_t secondRef = 0;
+  Movie second = nullptr;
+  EXPECT_EQ(qt.CreateMovieFile(&spec, 0, 0, createMovieFileDeleteCurFile, &secondRef, &second), fBsyErr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(qt.CloseMovieFile(refNum), noErr);
+  EXPECT_EQ(qt.DeleteMovieFile(&spec), fBsyErr);  // the movie still keeps its samples there
+  EXPECT_TRUE(fs::exists(PathOf("held.mov")));
+  qt.DisposeMovie(movie);
+  EXPECT_EQ(qt.DeleteMovieFile(&spec), noErr);
+}
+
 TEST_F(MovieFilesTest, SamplesReachTheFileAsTheyAreAddedAndReadBackAfterSaving) {
   MadeMovie made = CreateVideoMovie("samples.mov", 600, {{20, true, "FIRST-FRAME"}, {40, false, "SECOND"}});
   // Before the movie is saved, the sample bytes are already in the file.
