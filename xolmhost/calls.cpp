@@ -214,7 +214,7 @@ const MethodInfo* Host::findMethod(const ClassInfo* cls, std::string_view name,
   const MethodInfo* best = nullptr;
   int bestScore = -1;
   auto consider = [&](const MethodInfo& m) {
-    if (!NameEquals(m.decl.name, name) || m.decl.parameters.size() != args.size()) return;
+    if (m.decl.parameters.size() != args.size()) return;
     if (assigning && !m.setter && !m.nativeSetter) return;
     int score = 0;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -229,13 +229,25 @@ const MethodInfo* Host::findMethod(const ClassInfo* cls, std::string_view name,
       bestScore = score;
     }
   };
+  for (const MethodInfo* m : methodsNamed(cls, name)) consider(*m);
+  return best;
+}
+
+const std::vector<const MethodInfo*>& Host::methodsNamed(const ClassInfo* cls, std::string_view name) const {
+  auto key = std::make_pair(cls, FoldedName(name));
+  auto found = methodIndex_.find(key);
+  if (found != methodIndex_.end()) return found->second;
+  std::vector<const MethodInfo*> named;
+  auto add = [&](const MethodInfo& m) {
+    if (NameEquals(m.decl.name, name)) named.push_back(&m);
+  };
   if (cls) {
     for (const ClassInfo* c = cls; c; c = c->super)
-      for (const MethodInfo& m : c->methods) consider(m);
+      for (const MethodInfo& m : c->methods) add(m);
   } else {
-    for (const MethodInfo& m : globals_) consider(m);
+    for (const MethodInfo& m : globals_) add(m);
   }
-  return best;
+  return methodIndex_.emplace(std::move(key), std::move(named)).first->second;
 }
 
 const PropertyInfo* Host::findProperty(const ClassInfo* cls, std::string_view name) const {

@@ -39,5 +39,7 @@ std::optional<Declaration> ParseDeclaration(std::string_view text, std::string* 
 
 // Case-insensitive ASCII comparison, as the host language compares names.
 bool NameEquals(std::string_view a, std::string_view b);
+// The name with ASCII capitals made small: equal for every pair of names NameEquals matches.
+std::string FoldedName(std::string_view name);
 
 }  // namespace xolmhost

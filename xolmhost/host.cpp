@@ -158,6 +158,7 @@ void Host::registerMethod(const MethodRecord* r) {
   m.isGlobal = true;
   m.record = r;
   globals_.push_back(std::move(m));
+  methodIndex_.clear();
 }
 
 void Host::registerClass(ClassRecord* r, bool extension) {
@@ -242,6 +243,7 @@ void Host::registerClass(ClassRecord* r, bool extension) {
     m.record = &mr;
     cls->methods.push_back(std::move(m));
   }
+  methodIndex_.clear();
   if (extension) cls->extensions.push_back(r);
   else r->dataOffset = cls->dataOffset;
   loading_->registrations.push_back({extension ? Registration::Extension : Registration::Class, 0, nullptr, r});
@@ -277,6 +279,7 @@ void Host::addNativeMethod(const std::string& cls, const std::string& declaratio
   m.native = std::move(fn);
   m.nativeSetter = std::move(setter);
   c->methods.push_back(std::move(m));
+  methodIndex_.clear();
 }
 
 void Host::addNativeGlobal(const std::string& declaration, NativeMethod fn) {
@@ -288,6 +291,7 @@ void Host::addNativeGlobal(const std::string& declaration, NativeMethod fn) {
   m.native = std::move(fn);
   m.isGlobal = true;
   globals_.push_back(std::move(m));
+  methodIndex_.clear();
 }
 
 void Host::addNativeProperty(const std::string& cls, const std::string& name, const std::string& type,

@@ -320,6 +320,8 @@ class Host {
   Value callFunction(const void* fn, const Declaration& decl, ObjectValue* self,
                      std::vector<Arg>& args, const Value* assigned);
   Value callNative(const MethodInfo& m, const Object& self, std::vector<Arg>& args);
+  // The methods findMethod considers for this class chain (null: the globals) and name.
+  const std::vector<const MethodInfo*>& methodsNamed(const ClassInfo* cls, std::string_view name) const;
   void destroy(ObjectValue* o);
   void quarantine(void* value, size_t bytes);  // freed later, so late releases are recognised
   void installCoreServices();
@@ -336,6 +338,8 @@ class Host {
   std::vector<LogEntry> log_;
   std::vector<std::unique_ptr<ClassInfo>> classes_;
   std::vector<MethodInfo> globals_;
+  // methodsNamed by class and folded name; cleared whenever a method is added.
+  mutable std::map<std::pair<const ClassInfo*, std::string>, std::vector<const MethodInfo*>> methodIndex_;
   std::set<StringValue*> strings_;
   std::set<ObjectValue*> objects_;
   std::set<StringValue*> baselineStrings_;

@@ -96,5 +96,19 @@ TEST_F(Calls, NewInstanceMatchesClassNamesWithoutRegardToCase) {
   EXPECT_FALSE(host.call("ProbeMake", {"ProbeBase"}).isNil());
 }
 
+using testing::HostTest;
+
+// Lookups are remembered by name; a method added afterwards is still found.
+TEST_F(HostTest, MethodsAddedAfterALookupAreFound) {
+  EXPECT_THROW(host.call("ProbeClearTrace"), HostError);
+  host.load(testing::PluginFile("test_probe"));
+  EXPECT_TRUE(host.call("ProbeClearTrace").isNone());
+  Object block = host.newMemoryBlock(1);
+  EXPECT_THROW(host.invoke(block, "Twice", {2}), HostError);
+  host.addNativeMethod("MemoryBlock", "Twice(v as Integer) as Integer",
+                       [](Host&, const Object&, std::vector<Value>& args) { return Value{args.at(0).i() * 2}; });
+  EXPECT_EQ(host.invoke(block, "twice", {2}).i(), 4);
+}
+
 }  // namespace
 }  // namespace xolmhost
