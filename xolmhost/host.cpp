@@ -399,6 +399,12 @@ void Host::lockObject(ObjectValue* o) {
 void Host::unlockObject(ObjectValue* o) {
   if (!o) return;
   if (!isLiveObject(o)) return fault("release of a dead object");
+  if (o->dying) {
+    // A destructor may lock and release the object around a use; that does not end it again.
+    if (o->refs <= 0) return fault("release of an object whose destructors run");
+    --o->refs;
+    return;
+  }
   if (--o->refs > 0) return;
   destroy(o);
 }
@@ -414,12 +420,14 @@ void Host::quarantine(void* value, size_t bytes) {
 }
 
 void Host::destroy(ObjectValue* o) {
+  o->dying = 1;
   // Destructors run subclass first; each releases what its own area holds.
   for (ClassInfo* c = o->cls; c; c = c->super) {
     if (c->record && c->record->destructor)
       reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->destructor))(o);
     if (c->hostFinalize) c->hostFinalize(*this, o);
   }
+  if (o->refs > 0) fault("a " + o->cls->name + " object kept a reference to itself in its destructor");
   delete o->payload;
   o->payload = nullptr;
   objects_.erase(o);

@@ -52,7 +52,7 @@ struct ObjectValue {
   int32_t serial;
   NativePayload* payload;
   int32_t ownsData;  // MemoryBlock: 1 when the host owns the bytes at word 8
-  int32_t unused;
+  int32_t dying;     // 1 while its destructors run
   int32_t size;      // word 7: MemoryBlock size
   uint8_t* data;     // word 8: MemoryBlock data address
 };
@@ -195,7 +195,7 @@ struct ClassInfo {
   int32_t totalSize = 0;           // header + every area of the chain
   bool hostClass = false;
   std::vector<PropertyInfo> properties;
-  std::vector<MethodInfo> methods;
+  std::vector<MethodInfo> methods;  // added only through Host, which indexes them by name
   std::vector<ClassRecord*> extensions;
   // Host-class hooks: run after the zero-filled object is made / before it is freed.
   std::function<void(Host&, ObjectValue*)> hostInit;

@@ -40,7 +40,12 @@ void DerivedConstructor(ObjectRef self) noexcept {
   g_trace += "+derived";
   xolm::DataOf<DerivedData>(self, derivedClass).weight = 0.5;
 }
-void DerivedDestructor(ObjectRef) noexcept { g_trace += "-derived"; }
+// Uses the object through a lock and a release, as a destructor that calls a helper may.
+void DerivedDestructor(ObjectRef self) noexcept {
+  g_trace += "-derived";
+  xolm::host::XOLMLockObject(self);
+  xolm::host::XOLMUnlockObject(self);
+}
 
 StringRef GetLabel(ObjectRef self, int32_t) noexcept { return xolm::ReturnKept(Base(self).label); }
 void SetLabel(ObjectRef self, int32_t, StringRef value) noexcept { xolm::KeepString(Base(self).label, value); }
