@@ -155,7 +155,8 @@ class Lexer {
     uint64_t v = 0;
     size_t digits = 0;
     while (DigitValue(peek(0), base) >= 0) {
-      v = v * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(peek(0), base));
+      // Past 32 bits the value only has to stay too large, not wrap around 64 bits.
+      if (v <= 0xFFFFFFFFull) v = v * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(peek(0), base));
       ++pos_;
       if (++digits > 32) break;
     }

@@ -28,6 +28,7 @@ const ErrorCase kCases[] = {
     {"Print \"abc", 1, "unterminated string"},
     {"Print 1 ~ 2", 1, "unexpected character '~'"},
     {"Print &h100000000", 1, "&h literal does not fit 32 bits"},
+    {"Print &h10000000000000001", 1, "&h literal does not fit 32 bits"},
     {"Print &c12345", 1, "a colour literal has 6 or 8 hex digits (&cRRGGBB)"},
     {"Print 12abc", 1, "malformed number"},
     {"\xEF\xBB\xBFPrint\nPrint x", 2, "x is not declared"},
