@@ -3,6 +3,7 @@
 #include "xolmhost/script_builtins.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <string>
@@ -183,6 +184,8 @@ Value Val(const Args& a, std::string_view fn) {
   }
   bool negative = !s.empty() && s[0] == '-';
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  // Only digits make a number: not a second sign, nor words such as "inf" or "nan".
+  if (s.empty() || (!std::isdigit(static_cast<unsigned char>(s[0])) && s[0] != '.')) return Value{0.0};
   double v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (ec != std::errc() && ec != std::errc::result_out_of_range) v = 0;

@@ -7,6 +7,8 @@ Print Val("42")               ' expect: 42
 Print Val("  -3.5e2xyz")      ' expect: -350
 Print Val("&hFF")             ' expect: 255
 Print Val("abc")              ' expect: 0
+Print Val("information")      ' expect: 0
+Print Val("nan") + Val("+-1") ' expect: 0
 Print Hex(255)                ' expect: FF
 Print Hex(-1)                 ' expect: FFFFFFFF
 Print Abs(-5)                 ' expect: 5
