@@ -8,4 +8,4 @@ namespace xolm {
 void RegisterDeliverable();
 }  // namespace xolm
 
-extern "C" __attribute__((visibility("default"))) void XOLMPluginMain(xolm::Resolver resolver);
+extern "C" __attribute__((visibility("default"))) void XOLMPluginMain(xolm::Resolver resolver) noexcept;
