@@ -106,9 +106,10 @@ void Finish(benchmark::State& state, const Workload& w) {
 }
 
 void BM_Memcpy(benchmark::State& state) {
+  const std::string& text = Text();  // made once, outside the timing
   std::vector<char> to(kSize);
   for (auto _ : state) {
-    std::memcpy(to.data(), Text().data(), kSize);
+    std::memcpy(to.data(), text.data(), kSize);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
