@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "pipewick/tests/scratch_directory.h"
@@ -45,19 +43,28 @@ class PipewickShell : public xolmhost::testing::HostTest {
   Object shell;
 };
 
+// The text of a file under /proc, or nothing when its process left while it was being read
+// (a read then fails with "no such process", which the stream library would throw for).
+std::string ReadProcFile(const std::filesystem::path& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(fd);
+  return text;
+}
+
 // Processes still running (zombies aside) whose command line contains `marker`.
 int RunningWith(const std::string& marker) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-    const std::string args(std::istreambuf_iterator<char>(cmdline), {});
-    if (args.find(marker) == std::string::npos) continue;
-    std::ifstream statFile(entry.path() / "stat");
-    const std::string stat(std::istreambuf_iterator<char>(statFile), {});
-    const size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z') ++count;
+    if (ReadProcFile(entry.path() / "cmdline").find(marker) == std::string::npos) continue;
+    const std::string stat = ReadProcFile(entry.path() / "stat");
+    const size_t paren = stat.rfind(')');
+    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z') ++count;
   }
   return count;
 }
