@@ -456,8 +456,16 @@ typedef struct QTDispatchTable {
    * controller that owns it; DisposeMovieController disposes of the movie and closes the file. */
   OSErr (QTL_CALL *OpenMovieController)(const char* path, MovieController* mc);
 
-  /* Appended by later versions: pictures, offscreen worlds, image compression, exporters, atom
-   * containers, effects, sound. */
+  /* Appended by later versions, each area in its own block below: pictures and offscreen
+   * worlds, frames of movies, sound, then image compression, exporters, atom containers and
+   * effects. */
+
+  /* ---- Pictures and offscreen worlds ---- */
+
+  /* ---- Frames of movies ---- */
+
+  /* ---- Sound ---- */
+
 } QTDispatchTable;
 
 /* The three exports. Only theQuickTimeDispatcher does real work; the two component calls exist
