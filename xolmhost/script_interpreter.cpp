@@ -7,8 +7,6 @@
 namespace xolmhost::script {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw ScriptError(0, message); }
-
 bool SameType(const TypeSpec& a, const TypeSpec& b) {
   return a.kind == b.kind && (a.kind != Kind::Object || NameEquals(a.className, b.className));
 }
