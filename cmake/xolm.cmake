@@ -20,7 +20,7 @@ endfunction()
 function(xolm_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main xolm_test_support ${T_LIBS})
   target_compile_definitions(${name} PRIVATE XOLM_PLUGIN_DIR="${XOLM_PLUGIN_DIR}"
     XOLM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" XOLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
