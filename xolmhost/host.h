@@ -239,6 +239,10 @@ struct LogEntry {
 class Host {
  public:
   Host();
+  // A host that goes away with live values (other than those before markBaseline) or with
+  // faults prints its accounting report and aborts the process, so that no test and no command
+  // passes with a leak or a double release, whatever path led there. A caller that reported and
+  // accepted the accounting itself says so with clearFaults() and markBaseline() first.
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -321,6 +325,8 @@ class Host {
   bool isLiveString(const StringValue* s) const { return strings_.count(const_cast<StringValue*>(s)) != 0; }
   bool isLiveObject(const ObjectValue* o) const { return objects_.count(const_cast<ObjectValue*>(o)) != 0; }
   void fault(const std::string& message);
+  // A service entry that failed with an exception; never throws itself.
+  void serviceFault(const char* service, const char* what) noexcept;
   // Counts a call of a service for failNth and the log; true when this call must fail.
   bool serviceCall(const char* name);
 
