@@ -55,9 +55,11 @@ ByteView ViewOf(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size())};
 }
 
-// Counts hits from the front (forward) or the back (reverse), resuming next to each hit.
+// Counts hits from the front (forward) or the back (reverse), resuming next to each hit. Every
+// search is inlined into the loop alike, so that the pairs compare the searches, not whether the
+// compiler chose to inline one lambda and not another.
 template <typename Find>
-int64_t CountHits(int32_t length, Direction direction, Find find) {
+[[gnu::flatten]] int64_t CountHits(int32_t length, Direction direction, Find find) {
   int64_t hits = 0;
   if (direction == kForward) {
     for (int32_t at = find(0, -1); at >= 0; at = find(at + 1, -1)) ++hits;
