@@ -7,8 +7,7 @@
 #include <set>
 
 #include "qtlayer/errors.h"
-#include "qtlayer/movie_reader.h"
-#include "qtlayer/movie_writer.h"
+#include "qtlayer/movie_file_layout.h"
 #include "qtlayer/objects.h"
 
 namespace qtl {

@@ -458,47 +458,4 @@ OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Mov
   }
 }
 
-OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
-  // Movie files have a handful of top-level atoms; a file of millions of tiny ones is not walked.
-  constexpr uint32_t kMaxTopLevelAtoms = 1 << 16;
-  const uint64_t fileSize = file.Size();
-  TopLevelAtom atom;
-  uint64_t offset = 0;
-  uint32_t atoms = 0;
-  for (;; ++atoms) {
-    const AtomWalk walk = ReadTopLevelAtom(file, offset, fileSize, atom);
-    if (walk == AtomWalk::end) return noMovieFound;
-    if (walk == AtomWalk::malformed || atoms == kMaxTopLevelAtoms) return badPublicMovieAtom;
-    if (atom.type == kMoov) break;
-    offset += atom.size;
-  }
-  const uint64_t payloadSize = atom.size - atom.headerSize;
-  if (payloadSize > std::numeric_limits<size_t>::max() / 2) return memFullErr;
-  std::vector<uint8_t> payload;
-  try {
-    payload.resize(size_t(payloadSize));
-  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
-    return memFullErr;
-  }
-  if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;
-  movie = Movie{};
-  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), fileSize, movie);
-  if (err != noErr) return err;
-  layout = MovieFileLayout{};
-  layout.movieAtomOffset = atom.offset;
-  layout.movieAtomSize = atom.size;
-  // Whatever follows the movie atom only matters to a writer that appends: a last atom that runs
-  // to the end of the file would swallow what is appended.
-  TopLevelAtom last = atom, next;
-  while (!last.toEndOfFile && ++atoms < kMaxTopLevelAtoms &&
-         ReadTopLevelAtom(file, last.offset + last.size, fileSize, next) == AtomWalk::atom) {
-    if (next.type == kMoov) layout.laterMovieAtoms.push_back(next.offset);
-    last = next;
-  }
-  layout.lastAtomToEndOfFile = last.toEndOfFile;
-  layout.lastAtomOffset = last.offset;
-  layout.damagedTail = !last.toEndOfFile && last.offset + last.size != fileSize;  // or not walked
-  return noErr;
-}
-
 }  // namespace qtl

@@ -1,7 +1,6 @@
 #include "qtlayer/movie_writer.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 #include "qtlayer/time_scales.h"
@@ -346,48 +345,6 @@ void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   w.End(trak);
 }
 
-bool WriteAtomHeader(MovieFileIO& file, uint64_t offset, uint32_t size, FourCC type) {
-  uint8_t header[8];
-  PutU32(header, size);
-  PutU32(header + 4, type);
-  return file.Write(offset, header, sizeof header);
-}
-
-// Turns `size` bytes at `offset` into free space: one `free` atom, or a 64-bit one when it is
-// that large. `size` is at least 8.
-bool WriteFreeSpace(MovieFileIO& file, uint64_t offset, uint64_t size) {
-  if (size <= kMax32) return WriteAtomHeader(file, offset, uint32_t(size), kFree);
-  uint8_t header[16];
-  PutU32(header, 1);
-  PutU32(header + 4, kFree);
-  PutU64(header + 8, size);
-  return size >= 16 && file.Write(offset, header, sizeof header);
-}
-
-// Before anything is appended: give a last atom that runs to the end of the file its real size,
-// so that it stops where the appended bytes begin.
-// A file with a damaged tail takes nothing at its end.
-bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
-  if (layout.damagedTail) return false;
-  if (!layout.lastAtomToEndOfFile) return true;
-  const uint64_t size = file.Size() - layout.lastAtomOffset;
-  if (size > kMax32) return false;  // its 8-byte header has no room for a 64-bit size
-  uint8_t field[4];
-  PutU32(field, uint32_t(size));
-  if (!file.Write(layout.lastAtomOffset, field, 4)) return false;
-  layout.lastAtomToEndOfFile = false;
-  return true;
-}
-
-bool BuildInto(const Movie& movie, std::vector<uint8_t>& atom) {
-  try {
-    atom = BuildMovieAtom(movie);
-    return atom.size() <= kMax32;
-  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
-    return false;
-  }
-}
-
 }  // namespace
 
 uint64_t MediaDuration(const Media& media) {
@@ -433,92 +390,6 @@ std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {
   PutUserData(w, movie.userData);
   w.End(moov);
   return std::move(w.Result());
-}
-
-OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout) {
-  AtomWriter w;
-  const size_t ftyp = w.Begin(kFtyp);
-  w.U32(kQt);
-  w.U32(0x20050300);
-  w.U32(kQt);
-  w.End(ftyp);
-  w.End(w.Begin(kWide));
-  w.End(w.Begin(kMdat));
-  if (!file.Write(0, w.Result().data(), w.Size())) return ioErr;
-  layout = MovieFileLayout{};
-  layout.mediaDataOffset = w.Size() - 16;
-  layout.mediaDataSize = 16;
-  return noErr;
-}
-
-OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
-                      uint64_t& offset) {
-  if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = file.Size();
-  if (layout.mediaDataSize == 0 || layout.mediaDataOffset + layout.mediaDataSize != end) {
-    // Start new media data at the end: a `wide` placeholder, then an empty `mdat`.
-    if (!WriteAtomHeader(file, end, 8, kWide) || !WriteAtomHeader(file, end + 8, 8, kMdat))
-      return ioErr;
-    layout.mediaDataOffset = end;
-    layout.mediaDataSize = 16;
-  }
-  offset = layout.mediaDataOffset + layout.mediaDataSize;
-  if (size == 0) return noErr;
-  if (!file.Write(offset, data, size)) return ioErr;
-  layout.mediaDataSize += size;
-  // The mdat header counts its data: 32 bits after the `wide`, or 64 bits over it past 4 GiB.
-  const uint64_t mdatSize = layout.mediaDataSize - 8;
-  if (mdatSize <= kMax32) {
-    uint8_t field[4];
-    PutU32(field, uint32_t(mdatSize));
-    return file.Write(layout.mediaDataOffset + 8, field, 4) ? noErr : ioErr;
-  }
-  uint8_t header[16];
-  PutU32(header, 1);
-  PutU32(header + 4, kMdat);
-  PutU64(header + 8, layout.mediaDataSize);
-  return file.Write(layout.mediaDataOffset, header, sizeof header) ? noErr : ioErr;
-}
-
-OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie) {
-  std::vector<uint8_t> atom;
-  if (!BuildInto(movie, atom)) return memFullErr;
-  if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = file.Size();
-  if (!file.Write(end, atom.data(), atom.size())) return ioErr;
-  if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
-    return ioErr;
-  // Any other movie atom before the new one would be found first.
-  uint8_t freeType[4];
-  PutU32(freeType, kFree);
-  for (uint64_t other : layout.laterMovieAtoms)
-    if (!file.Write(other + 4, freeType, 4)) return ioErr;
-  layout.laterMovieAtoms.clear();
-  layout.movieAtomOffset = end;
-  layout.movieAtomSize = atom.size();
-  return noErr;
-}
-
-OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie) {
-  if (layout.movieAtomSize == 0) return AddMovieAtom(file, layout, movie);
-  std::vector<uint8_t> atom;
-  if (!BuildInto(movie, atom)) return memFullErr;
-  // The room: the old atom and the free atoms right after it, or everything when it ends the file.
-  const uint64_t fileSize = file.Size();
-  uint64_t room = layout.movieAtomSize;
-  TopLevelAtom next;
-  while (ReadTopLevelAtom(file, layout.movieAtomOffset + room, fileSize, next) == AtomWalk::atom &&
-         (next.type == kFree || next.type == kSkip))
-    room += next.size;
-  const bool endsFile = layout.movieAtomOffset + room >= fileSize;
-  const uint64_t size = atom.size();
-  const bool fits = endsFile ? (size >= room || room - size >= 8) : (size == room || size + 8 <= room);
-  if (!fits) return AddMovieAtom(file, layout, movie);
-  if (!file.Write(layout.movieAtomOffset, atom.data(), atom.size())) return ioErr;
-  if (size < room && !WriteFreeSpace(file, layout.movieAtomOffset + size, room - size)) return ioErr;
-  layout.movieAtomSize = size;
-  if (endsFile) layout.lastAtomToEndOfFile = false;  // what ran to the end now has real sizes
-  return noErr;
 }
 
 }  // namespace qtl

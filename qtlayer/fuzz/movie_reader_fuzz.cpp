@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "qtlayer/movie_reader.h"
-#include "qtlayer/movie_writer.h"
+#include "qtlayer/movie_file_layout.h"
 
 namespace {
 

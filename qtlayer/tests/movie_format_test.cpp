@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qtlayer/atoms.h"
+#include "qtlayer/movie_file_layout.h"
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
 
