@@ -43,6 +43,8 @@ constexpr FourCC kStsc = MakeFourCC('s', 't', 's', 'c');
 constexpr FourCC kStsz = MakeFourCC('s', 't', 's', 'z');
 constexpr FourCC kStco = MakeFourCC('s', 't', 'c', 'o');
 constexpr FourCC kCo64 = MakeFourCC('c', 'o', '6', '4');
+constexpr FourCC kMvex = MakeFourCC('m', 'v', 'e', 'x');
+constexpr FourCC kMoof = MakeFourCC('m', 'o', 'o', 'f');
 constexpr FourCC kGmhd = MakeFourCC('g', 'm', 'h', 'd');
 constexpr FourCC kGmin = MakeFourCC('g', 'm', 'i', 'n');
 constexpr FourCC kDinf = MakeFourCC('d', 'i', 'n', 'f');
@@ -88,7 +90,8 @@ class ByteReader {
 
 struct ChildAtom {
   FourCC type = 0;
-  ByteReader payload;  // the bytes after the header
+  ByteReader payload;     // the bytes after the header
+  size_t headerSize = 8;  // 8, or 16 with a 64-bit size: the atom starts that far before payload
 };
 
 enum class AtomWalk { atom, end, malformed };

@@ -1,5 +1,6 @@
 #include "qtlayer/movie_file_layout.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -35,7 +36,7 @@ bool WriteFreeSpace(MovieFileIO& file, uint64_t offset, uint64_t size) {
 bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
   if (layout.damagedTail) return false;
   if (!layout.lastAtomToEndOfFile) return true;
-  const uint64_t size = file.Size() - layout.lastAtomOffset;
+  const uint64_t size = layout.end - layout.lastAtomOffset;
   if (size > kMax32) return false;  // its 8-byte header has no room for a 64-bit size
   uint8_t field[4];
   PutU32(field, uint32_t(size));
@@ -44,31 +45,139 @@ bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
   return true;
 }
 
-bool BuildInto(const Movie& movie, std::vector<uint8_t>& atom) {
-  try {
-    atom = BuildMovieAtom(movie);
-    return atom.size() <= kMax32;
-  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
-    return false;
+// Walks the top-level atoms: where the first movie atom is, what follows it, where appended
+// atoms go. Bytes that do not parse before the movie atom make the file unreadable; after it they
+// are a damaged tail. A tail shorter than an atom header is no atom at all: readers stop before
+// it, and what is appended goes over it.
+OSErr WalkFile(MovieFileIO& file, MovieFileLayout& layout, TopLevelAtom& movieAtom) {
+  // Movie files have a handful of top-level atoms; a file of millions of tiny ones is not walked.
+  constexpr uint32_t kMaxTopLevelAtoms = 1 << 16;
+  layout = MovieFileLayout{};
+  layout.fileSize = file.Size();
+  TopLevelAtom atom;
+  uint64_t offset = 0;
+  for (uint32_t atoms = 0;; ++atoms) {
+    const AtomWalk walk = atoms == kMaxTopLevelAtoms
+                              ? AtomWalk::malformed
+                              : ReadTopLevelAtom(file, offset, layout.fileSize, atom);
+    if (walk == AtomWalk::end) break;
+    if (walk == AtomWalk::malformed) {
+      if (layout.movieAtomSize == 0) return badPublicMovieAtom;
+      layout.damagedTail = true;
+      break;
+    }
+    if (atom.type == kMoov && layout.movieAtomSize == 0) {
+      movieAtom = atom;
+      layout.movieAtomOffset = atom.offset;
+      layout.movieAtomSize = atom.size;
+    } else if (atom.type == kMoov) {
+      layout.laterMovieAtoms.push_back(atom.offset);
+    }
+    layout.fragmented = layout.fragmented || atom.type == kMoof;
+    layout.lastAtomToEndOfFile = atom.toEndOfFile;
+    layout.lastAtomOffset = atom.offset;
+    offset = atom.offset + atom.size;
   }
+  layout.end = offset;
+  return layout.movieAtomSize == 0 ? noMovieFound : noErr;
+}
+
+// True while the file is as the layout last saw it: its size, and its movie atom where it was.
+// Our own writes keep the layout up to date; a file that another movie over the same file or
+// another program wrote to fails this.
+bool StillAsSeen(MovieFileIO& file, const MovieFileLayout& layout) {
+  if (file.Size() != layout.fileSize) return false;
+  if (layout.movieAtomSize == 0) return true;
+  TopLevelAtom atom;
+  return ReadTopLevelAtom(file, layout.movieAtomOffset, layout.fileSize, atom) == AtomWalk::atom &&
+         atom.type == kMoov && atom.size == layout.movieAtomSize;
+}
+
+// Before every write: a layout the file no longer matches is taken from the file again, so that
+// nothing is laid out from a stale picture of it.
+OSErr Refresh(MovieFileIO& file, MovieFileLayout& layout) {
+  if (StillAsSeen(file, layout)) return noErr;
+  MovieFileLayout fresh;
+  TopLevelAtom movieAtom;
+  const OSErr err = WalkFile(file, fresh, movieAtom);
+  if (err != noErr && err != noMovieFound) return err;
+  if (fresh.fragmented) return featureUnsupported;
+  layout = std::move(fresh);
+  return noErr;
+}
+
+// Records that bytes up to `end` were written.
+void Wrote(MovieFileLayout& layout, uint64_t end) {
+  layout.end = std::max(layout.end, end);
+  layout.fileSize = std::max(layout.fileSize, end);
+}
+
+OSErr Build(const Movie& movie, MovieAtom& atom) {
+  try {
+    atom = BuildMovieAtomParts(movie);
+    return atom.bytes.size() <= kMax32 ? noErr : memFullErr;
+  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
+    return memFullErr;
+  }
+}
+
+// Writes the movie atom at the end of the file and frees every other one.
+OSErr AppendMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vector<uint8_t>& atom) {
+  if (!CloseLastAtom(file, layout)) return ioErr;
+  const uint64_t end = layout.end;
+  if (!file.Write(end, atom.data(), atom.size())) return ioErr;
+  Wrote(layout, end + atom.size());
+  if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
+    return ioErr;
+  // Any other movie atom before the new one would be found first.
+  uint8_t freeType[4];
+  PutU32(freeType, kFree);
+  for (uint64_t other : layout.laterMovieAtoms)
+    if (!file.Write(other + 4, freeType, 4)) return ioErr;
+  layout.laterMovieAtoms.clear();
+  layout.movieAtomOffset = end;
+  layout.movieAtomSize = atom.size();
+  return noErr;
+}
+
+// Rewrites the movie atom in place when it fits, else appends it.
+OSErr PlaceMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vector<uint8_t>& atom) {
+  if (layout.movieAtomSize == 0) return AppendMovieAtom(file, layout, atom);
+  // The room: the old atom and the free atoms right after it, or everything when it ends the file.
+  uint64_t room = layout.movieAtomSize;
+  TopLevelAtom next;
+  while (ReadTopLevelAtom(file, layout.movieAtomOffset + room, layout.end, next) == AtomWalk::atom &&
+         (next.type == kFree || next.type == kSkip))
+    room += next.size;
+  const bool endsFile = !layout.damagedTail && layout.movieAtomOffset + room >= layout.end;
+  const uint64_t size = atom.size();
+  const bool fits = endsFile ? (size >= room || room - size >= 8) : (size == room || size + 8 <= room);
+  if (!fits) return AppendMovieAtom(file, layout, atom);
+  if (!file.Write(layout.movieAtomOffset, atom.data(), atom.size())) return ioErr;
+  if (size < room && !WriteFreeSpace(file, layout.movieAtomOffset + size, room - size)) return ioErr;
+  Wrote(layout, layout.movieAtomOffset + std::max(size, room));
+  layout.movieAtomSize = size;
+  if (endsFile) layout.lastAtomToEndOfFile = false;  // what ran to the end now has real sizes
+  return noErr;
+}
+
+// Writes `atom` with `place` after the file's layout was checked, and remembers it as saved.
+OSErr WriteMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom,
+                     OSErr (*place)(MovieFileIO&, MovieFileLayout&, const std::vector<uint8_t>&)) {
+  if (atom.bytes.size() > kMax32) return memFullErr;
+  if (const OSErr err = Refresh(file, layout); err != noErr) return err;
+  if (const OSErr err = place(file, layout, atom.bytes); err != noErr) return err;
+  RememberSaved(movie, std::move(atom));
+  return noErr;
 }
 
 }  // namespace
 
 OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
-  // Movie files have a handful of top-level atoms; a file of millions of tiny ones is not walked.
-  constexpr uint32_t kMaxTopLevelAtoms = 1 << 16;
-  const uint64_t fileSize = file.Size();
   TopLevelAtom atom;
-  uint64_t offset = 0;
-  uint32_t atoms = 0;
-  for (;; ++atoms) {
-    const AtomWalk walk = ReadTopLevelAtom(file, offset, fileSize, atom);
-    if (walk == AtomWalk::end) return noMovieFound;
-    if (walk == AtomWalk::malformed || atoms == kMaxTopLevelAtoms) return badPublicMovieAtom;
-    if (atom.type == kMoov) break;
-    offset += atom.size;
-  }
+  MovieFileLayout walked;
+  if (const OSErr err = WalkFile(file, walked, atom); err != noErr) return err;
+  if (walked.fragmented) return featureUnsupported;
   const uint64_t payloadSize = atom.size - atom.headerSize;
   if (payloadSize > std::numeric_limits<size_t>::max() / 2) return memFullErr;
   std::vector<uint8_t> payload;
@@ -79,22 +188,14 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
   }
   if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;
   movie = Movie{};
-  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), fileSize, movie);
+  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), walked.fileSize, movie);
   if (err != noErr) return err;
-  layout = MovieFileLayout{};
-  layout.movieAtomOffset = atom.offset;
-  layout.movieAtomSize = atom.size;
-  // Whatever follows the movie atom only matters to a writer that appends: a last atom that runs
-  // to the end of the file would swallow what is appended.
-  TopLevelAtom last = atom, next;
-  while (!last.toEndOfFile && ++atoms < kMaxTopLevelAtoms &&
-         ReadTopLevelAtom(file, last.offset + last.size, fileSize, next) == AtomWalk::atom) {
-    if (next.type == kMoov) layout.laterMovieAtoms.push_back(next.offset);
-    last = next;
+  try {
+    RememberSource(movie);
+  } catch (const std::exception&) {
+    return memFullErr;
   }
-  layout.lastAtomToEndOfFile = last.toEndOfFile;
-  layout.lastAtomOffset = last.offset;
-  layout.damagedTail = !last.toEndOfFile && last.offset + last.size != fileSize;  // or not walked
+  layout = std::move(walked);
   return noErr;
 }
 
@@ -111,24 +212,30 @@ OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout) {
   layout = MovieFileLayout{};
   layout.mediaDataOffset = w.Size() - 16;
   layout.mediaDataSize = 16;
+  layout.lastAtomOffset = w.Size() - 8;
+  Wrote(layout, w.Size());
   return noErr;
 }
 
 OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
                       uint64_t& offset) {
+  if (const OSErr err = Refresh(file, layout); err != noErr) return err;
   if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = file.Size();
-  if (layout.mediaDataSize == 0 || layout.mediaDataOffset + layout.mediaDataSize != end) {
+  if (layout.mediaDataSize == 0 || layout.mediaDataOffset + layout.mediaDataSize != layout.end) {
     // Start new media data at the end: a `wide` placeholder, then an empty `mdat`.
+    const uint64_t end = layout.end;
     if (!WriteAtomHeader(file, end, 8, kWide) || !WriteAtomHeader(file, end + 8, 8, kMdat))
       return ioErr;
     layout.mediaDataOffset = end;
     layout.mediaDataSize = 16;
+    layout.lastAtomOffset = end + 8;
+    Wrote(layout, end + 16);
   }
   offset = layout.mediaDataOffset + layout.mediaDataSize;
   if (size == 0) return noErr;
   if (!file.Write(offset, data, size)) return ioErr;
   layout.mediaDataSize += size;
+  Wrote(layout, offset + size);
   // The mdat header counts its data: 32 bits after the `wide`, or 64 bits over it past 4 GiB.
   const uint64_t mdatSize = layout.mediaDataSize - 8;
   if (mdatSize <= kMax32) {
@@ -140,48 +247,29 @@ OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* da
   PutU32(header, 1);
   PutU32(header + 4, kMdat);
   PutU64(header + 8, layout.mediaDataSize);
+  layout.lastAtomOffset = layout.mediaDataOffset;
   return file.Write(layout.mediaDataOffset, header, sizeof header) ? noErr : ioErr;
 }
 
-OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie) {
-  std::vector<uint8_t> atom;
-  if (!BuildInto(movie, atom)) return memFullErr;
-  if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = file.Size();
-  if (!file.Write(end, atom.data(), atom.size())) return ioErr;
-  if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
-    return ioErr;
-  // Any other movie atom before the new one would be found first.
-  uint8_t freeType[4];
-  PutU32(freeType, kFree);
-  for (uint64_t other : layout.laterMovieAtoms)
-    if (!file.Write(other + 4, freeType, 4)) return ioErr;
-  layout.laterMovieAtoms.clear();
-  layout.movieAtomOffset = end;
-  layout.movieAtomSize = atom.size();
-  return noErr;
+OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
+  return WriteMovieAtom(file, layout, movie, std::move(atom), AppendMovieAtom);
 }
 
-OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie) {
-  if (layout.movieAtomSize == 0) return AddMovieAtom(file, layout, movie);
-  std::vector<uint8_t> atom;
-  if (!BuildInto(movie, atom)) return memFullErr;
-  // The room: the old atom and the free atoms right after it, or everything when it ends the file.
-  const uint64_t fileSize = file.Size();
-  uint64_t room = layout.movieAtomSize;
-  TopLevelAtom next;
-  while (ReadTopLevelAtom(file, layout.movieAtomOffset + room, fileSize, next) == AtomWalk::atom &&
-         (next.type == kFree || next.type == kSkip))
-    room += next.size;
-  const bool endsFile = layout.movieAtomOffset + room >= fileSize;
-  const uint64_t size = atom.size();
-  const bool fits = endsFile ? (size >= room || room - size >= 8) : (size == room || size + 8 <= room);
-  if (!fits) return AddMovieAtom(file, layout, movie);
-  if (!file.Write(layout.movieAtomOffset, atom.data(), atom.size())) return ioErr;
-  if (size < room && !WriteFreeSpace(file, layout.movieAtomOffset + size, room - size)) return ioErr;
-  layout.movieAtomSize = size;
-  if (endsFile) layout.lastAtomToEndOfFile = false;  // what ran to the end now has real sizes
-  return noErr;
+OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
+  return WriteMovieAtom(file, layout, movie, std::move(atom), PlaceMovieAtom);
+}
+
+OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) {
+  MovieAtom atom;
+  if (const OSErr err = Build(movie, atom); err != noErr) return err;
+  return AddMovieAtom(file, layout, movie, std::move(atom));
+}
+
+OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) {
+  MovieAtom atom;
+  if (const OSErr err = Build(movie, atom); err != noErr) return err;
+  if (IsSaved(movie, atom)) return noErr;
+  return UpdateMovieAtom(file, layout, movie, std::move(atom));
 }
 
 }  // namespace qtl

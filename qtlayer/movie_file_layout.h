@@ -13,6 +13,7 @@
 #include "qtlayer/dispatch.h"
 #include "qtlayer/movie_file_io.h"
 #include "qtlayer/movie_model.h"
+#include "qtlayer/movie_writer.h"
 
 namespace qtl {
 
@@ -25,14 +26,22 @@ struct MovieFileLayout {
                                  // (both headers included); 0: none open
   bool lastAtomToEndOfFile = false;  // the file's last atom has size 0 ("to end of file"), so it
   uint64_t lastAtomOffset = 0;       // needs its real size before anything is appended
-  bool damagedTail = false;  // bytes after the last whole atom: what is appended would be unreachable
+  uint64_t end = 0;          // the end of the last whole atom: appended atoms go here, over a
+                             // tail too short to be an atom
+  bool damagedTail = false;  // an atom after the movie atom that does not parse: what is appended
+                             // would be unreachable, so nothing is
+  bool fragmented = false;   // the file holds movie fragments (`moof`)
   std::vector<uint64_t> laterMovieAtoms;  // further `moov` atoms, which readers skip; they become
                                           // free space when a new movie atom is appended
+  uint64_t fileSize = 0;     // the file's size when the layout was taken or last written: every
+                             // write first checks that the file is still as the layout says
 };
 
-// Reads the first movie atom of the file. On success `layout` says where it lies; on failure
+// Reads the first movie atom of the file. On success `layout` says where it lies, and the movie
+// remembers what the writer makes of it (so that a save writes only what changed); on failure
 // `movie` is left in an unspecified state. Results: noErr; noMovieFound (no movie atom); ioErr;
-// badPublicMovieAtom (a movie atom or top-level atom that does not parse); invalidSampleTable.
+// badPublicMovieAtom (a movie atom or top-level atom that does not parse); invalidSampleTable;
+// featureUnsupported (movie fragments); couldNotResolveDataRef (sample data in another file).
 OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout);
 
 // Writes the start of a new movie file into an empty file: `ftyp` and an empty media data atom.
@@ -45,16 +54,23 @@ OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout);
 OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
                       uint64_t& offset);
 
-// Appending fails with ioErr, before anything is written, when the file ends in bytes that are not
-// a whole atom: a reader could not walk past them to what was appended.
+// Appending fails with ioErr, before anything is written, when an atom after the movie atom does
+// not parse: a reader could not walk past it to what was appended.
+//
+// Every write first checks the file against the layout (size, movie atom); a file that changed
+// since (another movie over the same file saved into it) has its layout walked again first.
 
 // Appends the movie atom at the end of the file; a movie atom the file had before becomes `free`.
-OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie);
+// The movie then remembers itself as saved.
+OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom);
+OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie);
 
 // Rewrites the movie atom in place when the new one fits in the old one and the free space right
 // after it (or the old one ends the file); the rest becomes a `free` atom. Otherwise as
-// AddMovieAtom. A file without a movie atom gets one appended.
-OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie);
+// AddMovieAtom. A file without a movie atom gets one appended. The form that builds the atom
+// writes nothing when the file already holds the movie as it is.
+OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom);
+OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie);
 
 }  // namespace qtl
 
