@@ -103,6 +103,11 @@ struct Media {
   bool informationAsRead = false;
   std::vector<RawAtom> informationAtoms;  // the other `minf` atoms when informationAsRead
   std::vector<RawAtom> sampleTableAtoms;  // other `stbl` atoms (`sdtp`, `sgpd`, `sbgp`, ...)
+  // The `stbl` atom as read. Only adding samples (and with them descriptions) changes a media's
+  // sample table, so while the counts are those read, the writer puts back these bytes.
+  std::vector<uint8_t> sampleTableAsRead;
+  size_t samplesAsRead = 0;
+  size_t descriptionsAsRead = 0;
   std::vector<SampleDescription> descriptions;  // the `stsd` entries; samples index them from 1
   std::vector<Sample> samples;    // every sample in decoding order; sample number = index + 1
 };

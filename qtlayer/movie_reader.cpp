@@ -391,6 +391,9 @@ OSErr ReadMediaInformation(ByteReader r, Media& media, ParseContext& context) {
       const OSErr err = ReadSampleTable(child.payload, media, context);
       if (err != noErr) return err;
       after = kStbl;
+      media.sampleTableAsRead = WholeAtom(child);
+      media.samplesAsRead = media.samples.size();
+      media.descriptionsAsRead = media.descriptions.size();
     }
   }
   return walk == AtomWalk::end ? noErr : badPublicMovieAtom;

@@ -349,6 +349,11 @@ struct RawPlaces {
 };
 
 void PutSampleTable(AtomWriter& w, const Media& media) {
+  if (!media.sampleTableAsRead.empty() && media.samples.size() == media.samplesAsRead &&
+      media.descriptions.size() == media.descriptionsAsRead) {
+    w.Bytes(media.sampleTableAsRead.data(), media.sampleTableAsRead.size());
+    return;
+  }
   const RawPlaces raw{w, media.sampleTableAtoms, kStco};
   const size_t stbl = w.Begin(kStbl);
   raw.In(kAtStart);

@@ -2,6 +2,8 @@
 // beside two ways of counting the same file's samples from outside: a plain read of the whole
 // file, and ffprobe -count_packets. Walks of 10,000 and 100,000 samples show the cost per step;
 // the same walk made directly through the media library shows what the host's calls add.
+// Opening a movie and releasing it unchanged (which writes nothing), and opening it, changing it
+// and saving it, stand beside the same plain read of the file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -110,6 +112,40 @@ void BM_NextInterestingTimeDirect(benchmark::State& state) {
   state.SetItemsProcessed(steps);
 }
 
+// Opens the movie file, reads its movie, lets `change` act on it, saves it and closes the file.
+template <typename Change>
+void OpenSaveAndClose(const std::string& path, Change&& change) {
+  const QTDispatchTable& qt = *theQuickTimeDispatcher();
+  FSSpec spec;
+  qt.NativePathNameToFSSpec(path.c_str(), &spec, 0);
+  int16_t file = 0, resourceId = 0;
+  Movie movie = nullptr;
+  qt.OpenMovieFile(&spec, &file, fsRdPerm);
+  qt.NewMovieFromFile(&movie, file, &resourceId, nullptr, newMovieActive, nullptr);
+  change(qt, movie);
+  qt.UpdateMovieResource(movie, file, resourceId, nullptr);
+  qt.DisposeMovie(movie);
+  qt.CloseMovieFile(file);
+}
+
+void BM_OpenAndReleaseUnchanged(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  for (auto _ : state) OpenSaveAndClose(path, [](const QTDispatchTable&, Movie) {});
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_OpenChangeAndSave(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  TimeValue poster = 0;
+  for (auto _ : state) {
+    poster = 20 - poster;  // a change every time, of the same size
+    OpenSaveAndClose(path, [&](const QTDispatchTable& qt, Movie movie) {
+      qt.SetMoviePosterTime(movie, poster);
+    });
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 void BM_PlainFileRead(benchmark::State& state) {
   const std::string path = MovieWith(static_cast<int>(state.range(0)));
   std::vector<char> buffer(1 << 16);
@@ -143,6 +179,8 @@ void BM_FfprobeCountPackets(benchmark::State& state) {
 
 BENCHMARK(BM_FindNextSampleWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextInterestingTimeDirect)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndReleaseUnchanged)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChangeAndSave)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFileRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
