@@ -209,6 +209,12 @@ enum {
   qtlNotBound = -2095             /* the caller's own: the library is not (yet) bound */
 };
 
+/* Decompression results (frames of movies). */
+enum {
+  codecErr = -8960,               /* a sample that does not decode */
+  noCodecErr = -8961              /* no decoder for the sample's codec */
+};
+
 /* File permissions for OpenMovieFile. */
 enum { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
 
