@@ -250,6 +250,40 @@ enum {
 /* HGetState / HSetState bits. */
 enum { kHandleIsLockedBit = 0x80 };
 
+/* Offscreen worlds: NewGWorld flags, GetPixelsState bits and pixel formats. */
+enum {
+  pixelsLocked = 0x80,           /* GetPixelsState: the pixels are locked */
+  useTempMem = 1 << 2            /* NewGWorld: take the pixels from temporary memory */
+};
+enum {
+  k16BE555PixelFormat = 0x00000010, /* 16-bit: big-endian xRRRRRGG GGGBBBBB */
+  k24RGBPixelFormat = 0x00000018,   /* 24-bit: bytes R, G, B */
+  k32ARGBPixelFormat = 0x00000020,  /* 32-bit: bytes A, R, G, B */
+  k24BGRPixelFormat = 0x32344247    /* '24BG': bytes B, G, R */
+};
+
+/* ---- Pictures and offscreen worlds: types --------------------------------------------- */
+
+/* A picture: a handle (made by this library; NewHandle's rules apply) whose block starts with
+ * the picture's size and frame. What follows the frame is the library's own: one bitmap of
+ * 32-bit pixels at the frame's size. Pictures are made by the DIB conversion and by frames of
+ * movies, and disposed of with KillPicture. */
+typedef struct Picture {
+  int16_t picSize;  /* low 16 bits of the block's size */
+  Rect picFrame;    /* (0, 0) to (height, width) */
+} Picture;
+typedef Picture* PicPtr;
+typedef PicPtr* PicHandle;
+
+/* Offscreen worlds, their pixel maps and devices: references valid until DisposeGWorld. A world
+ * is also a port; the current port and device are changed with SetGWorld. */
+typedef struct QTLGWorld* GWorldPtr;
+typedef GWorldPtr CGrafPtr;
+typedef struct QTLPixMap* PixMapHandle;
+typedef struct QTLGDevice* GDHandle;
+typedef void* CTabHandle;        /* colour tables are not used: always null */
+typedef uint32_t GWorldFlags;
+
 /* ---- The routine table ----------------------------------------------------------------- */
 
 typedef struct QTDispatchTable {
@@ -461,6 +495,7 @@ typedef struct QTDispatchTable {
    * effects. */
 
   /* ---- Pictures and offscreen worlds ---- */
+  void (QTL_CALL *KillPicture)(PicHandle picture);
 
   /* ---- Frames of movies ---- */
 

@@ -7,6 +7,7 @@
 #include "qtlayer/movie_controllers.h"
 #include "qtlayer/movie_files.h"
 #include "qtlayer/movies.h"
+#include "qtlayer/pictures.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -122,6 +123,8 @@ constexpr QTDispatchTable kTable = {
     .MCDoAction = qtl::MCDoAction,
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
+    // Pictures and offscreen worlds.
+    .KillPicture = qtl::KillPicture,
 };
 
 }  // namespace
