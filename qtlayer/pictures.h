@@ -22,6 +22,9 @@ struct PictureBitmap {
 // and disposes of it with KillPicture.
 PicHandle NewPictureFromPixelImage(const PixelImage& image) noexcept;
 
+// A new picture of that size whose pixels the caller fills in through *pixels; null as above.
+PicHandle NewBlankPicture(int32_t width, int32_t height, uint8_t** pixels) noexcept;
+
 // The bitmap of a picture this library made; false for null, dead or foreign handles and for
 // blocks whose size does not match their frame.
 bool ReadPicture(PicHandle picture, PictureBitmap* bitmap) noexcept;
