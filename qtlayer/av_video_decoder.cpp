@@ -1,7 +1,6 @@
 #include "qtlayer/av_video_decoder.h"
 
 #include <cstring>
-#include <utility>
 #include <string_view>
 
 extern "C" {
@@ -189,10 +188,13 @@ bool AvVideoDecoder::ToImage(PixelImage& image) {
   int strides[4] = {static_cast<int>(image.RowBytes()), 0, 0, 0};
   if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) != frame_->height)
     return false;
+  // Byte order reversed word by word, opaque: frames are drawn as they are, without alpha.
   uint8_t* p = image.pixels.data();
   for (size_t at = 0, end = image.pixels.size(); at < end; at += 4) {
-    std::swap(p[at], p[at + 3]);
-    std::swap(p[at + 1], p[at + 2]);
+    uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    v = (v << 24) | ((v << 8) & 0xFF0000u) | ((v >> 8) & 0xFF00u) | 0xFFu;
+    std::memcpy(p + at, &v, 4);
   }
   return true;
 }

@@ -549,6 +549,15 @@ typedef struct QTDispatchTable {
   OSErr (QTL_CALL *NewDIBFromPicture)(PicHandle picture, int16_t depth, Handle* dib);
 
   /* ---- Frames of movies ---- */
+  /* The picture the movie shows at `time` (GetMoviePosterPict: at its poster time), owned by the
+   * caller (KillPicture): every enabled video track that shows a sample then, composed into the
+   * movie's box (the union of those tracks' rectangles, each at its dimensions moved by its
+   * matrix's translation), lower layers on top, white where no track lies. Null with noErr when no
+   * track shows a sample (the movie's end, a movie without video); null with codecErr for a
+   * sample that does not decode and noCodecErr for a codec nothing here decodes. A walk forward
+   * through the movie decodes each sample once. */
+  PicHandle (QTL_CALL *GetMoviePict)(Movie theMovie, TimeValue time);
+  PicHandle (QTL_CALL *GetMoviePosterPict)(Movie theMovie);
 
   /* ---- Sound ---- */
 

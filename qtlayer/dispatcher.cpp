@@ -8,6 +8,7 @@
 #include "qtlayer/media.h"
 #include "qtlayer/movie_controllers.h"
 #include "qtlayer/movie_files.h"
+#include "qtlayer/movie_frames.h"
 #include "qtlayer/movies.h"
 #include "qtlayer/pictures.h"
 #include "qtlayer/quickdraw.h"
@@ -149,6 +150,8 @@ constexpr QTDispatchTable kTable = {
     .CopyBits = qtl::CopyBits,
     .NewPictureFromDIB = qtl::NewPictureFromDIB,
     .NewDIBFromPicture = qtl::NewDIBFromPicture,
+    .GetMoviePict = qtl::GetMoviePict,
+    .GetMoviePosterPict = qtl::GetMoviePosterPict,
 };
 
 }  // namespace

@@ -110,6 +110,9 @@ OSErr FrameDecoder::DecodeOwn(const Media& media, int64_t sample) {
     case kJpeg: ok = DecodeJpeg(bytes_.data(), bytes_.size(), picture_); break;
   }
   if (!ok) return codecErr;
+  // Frames are drawn as they are, without alpha.
+  if (description.dataFormat != kJpeg)
+    for (size_t at = 0; at < picture_.pixels.size(); at += 4) picture_.pixels[at] = 0xFF;
   pictureSample_ = sample;
   return noErr;
 }

@@ -30,7 +30,8 @@ class FrameDecoder {
   // The 0-based number of the sample that shows at media time `time` (the first one in display
   // order for a time before it), or -1 when none does.
   int64_t SampleShownAt(const Media& media, int64_t time);
-  // The picture of sample `sample` (0-based, from SampleShownAt), valid until the next call.
+  // The picture of sample `sample` (0-based, from SampleShownAt), opaque, valid until the next
+  // call.
   // Errors: noCodecErr for a codec nothing here decodes, codecErr for a sample that does not
   // decode, dataNotOpenForRead when its bytes cannot be read.
   OSErr Decode(const Media& media, MovieFileIO* file, int64_t sample, const PixelImage*& picture);

@@ -8,10 +8,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "qtlayer/errors.h"
 #include "qtlayer/frame_decoder.h"
 #include "qtlayer/image_codecs.h"
 #include "qtlayer/movie_files.h"
 #include "qtlayer/objects.h"
+#include "qtlayer/pictures.h"
 
 namespace qtl {
 namespace {
@@ -38,9 +40,9 @@ Box PlaceOf(const qtl::Track& track) {
   return box;
 }
 
-// `image` resampled to width x height: an area average when it shrinks, bilinear otherwise.
+// `image` resampled to width x height: an area average when a side shrinks, bilinear otherwise.
 bool Resample(const PixelImage& image, int32_t width, int32_t height, PixelImage& out) {
-  const bool shrinks = width <= image.width && height <= image.height;
+  const bool shrinks = width < image.width || height < image.height;
   SwsContext* scaler = sws_getContext(image.width, image.height, AV_PIX_FMT_ARGB, width, height,
                                       AV_PIX_FMT_ARGB, shrinks ? SWS_AREA : SWS_BILINEAR, nullptr,
                                       nullptr, nullptr);
@@ -57,20 +59,10 @@ bool Resample(const PixelImage& image, int32_t width, int32_t height, PixelImage
   return rows == height;
 }
 
-// Copies `image` opaque into `picture` with its top left corner at (x, y), clipped.
+// Copies `image` into `picture` with its top left corner at (x, y), which lies inside.
 void Draw(const PixelImage& image, int64_t x, int64_t y, PixelImage& picture) {
-  const int64_t fromX = std::max<int64_t>(0, -x), toX = std::min<int64_t>(image.width, picture.width - x);
-  const int64_t fromY = std::max<int64_t>(0, -y), toY = std::min<int64_t>(image.height, picture.height - y);
-  for (int64_t row = fromY; row < toY; ++row) {
-    const uint8_t* in = image.Row(static_cast<int32_t>(row)) + fromX * 4;
-    uint8_t* out = picture.Row(static_cast<int32_t>(y + row)) + (x + fromX) * 4;
-    for (int64_t column = fromX; column < toX; ++column, in += 4, out += 4) {
-      out[0] = 0xFF;
-      out[1] = in[1];
-      out[2] = in[2];
-      out[3] = in[3];
-    }
-  }
+  for (int32_t row = 0; row < image.height; ++row)
+    std::memcpy(picture.Row(static_cast<int32_t>(y + row)) + x * 4, image.Row(row), image.RowBytes());
 }
 
 struct Layer {
@@ -82,8 +74,8 @@ struct Layer {
 
 }  // namespace
 
-OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& picture, bool& shown) {
-  shown = false;
+OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& canvas, const PixelImage*& picture) {
+  picture = nullptr;
   MovieFileIO* file = movie.dataFile ? &movie.dataFile->IO() : nullptr;
   Box box;
   bool first = true;
@@ -110,10 +102,19 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& picture, bool
     layers.push_back({track.model->layer, i, image, place});
   }
   if (layers.empty()) return noErr;
-  if (!IsAcceptableImageSize(box.right - box.left, box.bottom - box.top)) return paramErr;
-  picture.width = static_cast<int32_t>(box.right - box.left);
-  picture.height = static_cast<int32_t>(box.bottom - box.top);
-  picture.pixels.assign(picture.RowBytes() * static_cast<size_t>(picture.height), 0xFF);
+  const int64_t width = box.right - box.left, height = box.bottom - box.top;
+  if (!IsAcceptableImageSize(width, height)) return paramErr;
+  // One track that fills the box at its own size is the frame as it was decoded.
+  const Layer& only = layers[0];
+  if (layers.size() == 1 && only.place.right - only.place.left == width &&
+      only.place.bottom - only.place.top == height && only.image->width == width &&
+      only.image->height == height) {
+    picture = only.image;
+    return noErr;
+  }
+  canvas.width = static_cast<int32_t>(width);
+  canvas.height = static_cast<int32_t>(height);
+  canvas.pixels.assign(canvas.RowBytes() * static_cast<size_t>(height), 0xFF);
   // Drawn from the back: higher layers first, and of one layer the later track first.
   std::sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
     return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
@@ -127,10 +128,31 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& picture, bool
       if (!Resample(*image, width, height, resampled)) return memFullErr;
       image = &resampled;
     }
-    Draw(*image, layer.place.left - box.left, layer.place.top - box.top, picture);
+    Draw(*image, layer.place.left - box.left, layer.place.top - box.top, canvas);
   }
-  shown = true;
+  picture = &canvas;
   return noErr;
+}
+
+PicHandle GetMoviePict(::Movie theMovie, TimeValue time) noexcept {
+  QTLMovie* movie = MovieOf(theMovie);
+  if (movie == nullptr) return nullptr;
+  return Guarded<PicHandle>(nullptr, [&]() -> PicHandle {
+    PixelImage canvas;
+    const PixelImage* frame = nullptr;
+    const OSErr err = ComposeMovieFrame(*movie, time, canvas, frame);
+    SetMoviesError(err);
+    if (err != noErr || frame == nullptr) return nullptr;
+    PicHandle picture = NewPictureFromPixelImage(*frame);
+    if (picture == nullptr) SetMoviesError(MemError() != noErr ? MemError() : memFullErr);
+    return picture;
+  });
+}
+
+PicHandle GetMoviePosterPict(::Movie theMovie) noexcept {
+  QTLMovie* movie = MovieOf(theMovie);
+  if (movie == nullptr) return nullptr;
+  return GetMoviePict(theMovie, static_cast<TimeValue>(movie->model.posterTime));
 }
 
 }  // namespace qtl

@@ -12,8 +12,13 @@
 
 namespace qtl {
 
-// Composes the frame at movie time `time` into `picture`. `shown` tells whether any track shows a
-// sample then (no picture otherwise, with noErr). A sample that does not decode fails the frame.
-OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& picture, bool& shown);
+// Composes the frame at movie time `time`: `picture` points to it, or is null when no track shows
+// a sample then (with noErr). A sample that does not decode fails the frame. The frame is
+// composed in `canvas`, or is the one track's own decoded picture when that alone fills the box;
+// either stays valid until the movie's next frame is asked for.
+OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& canvas, const PixelImage*& picture);
+
+PicHandle QTL_CALL GetMoviePict(::Movie theMovie, TimeValue time) noexcept;
+PicHandle QTL_CALL GetMoviePosterPict(::Movie theMovie) noexcept;
 
 }  // namespace qtl

@@ -108,6 +108,16 @@ class OpenMovie {
   ::Movie movie_ = nullptr;
 };
 
+// The frame at `time`, copied; `shown` tells whether there is one.
+OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& frame, bool& shown) {
+  PixelImage canvas;
+  const PixelImage* picture = nullptr;
+  const OSErr err = qtl::ComposeMovieFrame(movie, time, canvas, picture);
+  shown = picture != nullptr;
+  if (shown) frame = *picture;
+  return err;
+}
+
 // The movie time in the middle of display frame k.
 int64_t TimeOfFrame(QTLMovie& movie, int k) {
   return (2 * k + 1) * int64_t{GetMovieTimeScale(&movie)} / (2 * kRate);
