@@ -14,9 +14,10 @@ extern "C" {
 namespace qtl {
 namespace {
 
-// Pictures are drawn opaque, so the scaler may skip the alpha plane: the padding byte of its
-// 0RGB format is written as 0xFF.
-constexpr AVPixelFormat kScalerFormat = AV_PIX_FMT_0RGB;
+constexpr AVPixelFormat kScalerFormat = AV_PIX_FMT_ARGB;
+// Full chroma in and out: the scaler then keeps every pixel's colour instead of averaging the
+// colour of neighbouring pixels in pairs (and runs faster for RGB to RGB).
+constexpr int kFullChroma = SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
 constexpr uint64_t kMaxBufferBytes = 0x40000000;
 
@@ -24,7 +25,7 @@ constexpr uint64_t kMaxBufferBytes = 0x40000000;
 SwsContext* Scaler(const ArgbPixels& source, int32_t width, int32_t height) noexcept {
   static SwsContext* cached = nullptr;
   const bool enlarging = width >= source.width && height >= source.height;
-  const int flags = enlarging ? SWS_BILINEAR : SWS_AREA;
+  const int flags = (enlarging ? SWS_BILINEAR : SWS_AREA) | kFullChroma;
   cached = sws_getCachedContext(cached, source.width, source.height, kScalerFormat, width, height,
                                 kScalerFormat, flags, nullptr, nullptr, nullptr);
   return cached;

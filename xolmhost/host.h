@@ -42,6 +42,8 @@ struct ClassInfo;
 // Native state a host class keeps for an object (a folder item's path, a picture's pixels).
 struct NativePayload {
   virtual ~NativePayload() = default;
+  // What the accounting report must list while the object lives (empty when nothing).
+  virtual std::string accountingIssue() const { return {}; }
 };
 
 // Host-side layout of an object: eight header words, then one zero-filled instance-data area
@@ -233,6 +235,7 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   static Host& Current();  // throws when no host is alive
+  static Host* Active() noexcept;  // null when no host is alive
 
   // --- plug-ins ---
   // Loads a plug-in and runs its XOLMPluginMain. With freshCopy the file is first copied to a
