@@ -1,6 +1,7 @@
 // The pictures of 300 successive frames of a 640 x 480 H.264 movie (ffmpeg's, with B-frames),
-// taken one by one, beside ffmpeg decoding the same 300 frames to raw RGB in the same run. The
-// ratio printed at the end is ffmpeg's time over ours: 1.0 or more means we keep up.
+// taken one by one through the host and straight from the media library, beside ffmpeg decoding
+// the same 300 frames to raw RGB in the same run. The ratios printed at the end are ffmpeg's time
+// over ours: 1.0 or more means we keep up.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "qtlayer/dispatch.h"
+#include "xolmhost/host.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();
 
@@ -35,8 +37,8 @@ const std::string& MoviePath() {
   return path;
 }
 
-// Seconds per iteration of each side, for the ratio.
-double oursSeconds = 0, ffmpegSeconds = 0;
+// Seconds per iteration of each side, for the ratios.
+double hostSeconds = 0, directSeconds = 0, ffmpegSeconds = 0;
 
 template <typename Body>
 void Timed(benchmark::State& state, double& seconds, Body body) {
@@ -47,6 +49,22 @@ void Timed(benchmark::State& state, double& seconds, Body body) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 
+// EditableMovie.Picture at each frame in turn, as a host program reads it.
+void BM_PictureWalkThroughHost(benchmark::State& state) {
+  xolmhost::Host host;
+  host.load(xolmhost::PluginPath(XOLM_PLUGIN_DIR, "kinetar"));
+  xolmhost::Object movie = host.invoke(host.folderItem(MoviePath()), "OpenEditableMovie").obj();
+  bool complete = true;
+  Timed(state, hostSeconds, [&] {
+    for (int k = 0; k < kFrames; ++k) {
+      host.set(movie, "Position", (k + 0.5) / kRate);
+      complete = complete && !host.get(movie, "Picture").obj().isNil();
+    }
+  });
+  if (!complete) state.SkipWithError("a frame had no picture");
+}
+
+// The media library's GetMoviePict alone, without the host picture around it.
 void BM_GetMoviePictWalk(benchmark::State& state) {
   const QTDispatchTable& qt = *theQuickTimeDispatcher();
   FSSpec spec;
@@ -57,7 +75,7 @@ void BM_GetMoviePictWalk(benchmark::State& state) {
   qt.NewMovieFromFile(&movie, file, &resourceId, nullptr, newMovieActive, nullptr);
   const int64_t scale = qt.GetMovieTimeScale(movie);
   bool complete = true;
-  Timed(state, oursSeconds, [&] {
+  Timed(state, directSeconds, [&] {
     for (int k = 0; k < kFrames; ++k) {
       PicHandle picture = qt.GetMoviePict(movie, static_cast<TimeValue>((2 * k + 1) * scale / (2 * kRate)));
       complete = complete && picture != nullptr;
@@ -79,13 +97,16 @@ void BM_FfmpegRawDecode(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GetMoviePictWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FfmpegRawDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PictureWalkThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_GetMoviePictWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FfmpegRawDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  if (oursSeconds > 0 && ffmpegSeconds > 0)
-    std::printf("300 frames 640x480 H.264: ffmpeg / GetMoviePict = %.2f\n", ffmpegSeconds / oursSeconds);
+  if (ffmpegSeconds > 0 && hostSeconds > 0)
+    std::printf("300 frames 640x480 H.264: ffmpeg / EditableMovie.Picture = %.2f\n", ffmpegSeconds / hostSeconds);
+  if (ffmpegSeconds > 0 && directSeconds > 0)
+    std::printf("300 frames 640x480 H.264: ffmpeg / GetMoviePict = %.2f\n", ffmpegSeconds / directSeconds);
   benchmark::Shutdown();
 }
