@@ -118,15 +118,32 @@ OSErr FrameDecoder::DecodeOwn(const Media& media, int64_t sample) {
 }
 
 OSErr FrameDecoder::DecodeThroughLibrary(const Media& media, MovieFileIO* file, int64_t sample) {
+  const int64_t wanted = displayTimes_[static_cast<size_t>(sample)];
+  // The sync samples from the one before the sample back: where decoding may start.
+  auto start = std::upper_bound(syncSamples_.begin(), syncSamples_.end(), sample);
+  // A sample shown before its sync sample (a leading picture of an open group) may refer to the
+  // group before: decoding starts one sync sample earlier then.
+  if (start != syncSamples_.begin() && displayTimes_[static_cast<size_t>(*(start - 1))] > wanted &&
+      start - 1 != syncSamples_.begin())
+    --start;
+  // Without a sync sample before it, decoding starts at the first sample.
+  const int64_t sync = start == syncSamples_.begin() ? 0 : *(start - 1);
+  const OSErr err = DecodeFrom(media, file, sample, sync, true);
+  // A group that does not decode from its sync sample alone (one that only marks a recovery
+  // point) gets one more start, at the sync sample before.
+  if (err == codecErr && start - syncSamples_.begin() >= 2)
+    return DecodeFrom(media, file, sample, *(start - 2), false);
+  return err;
+}
+
+OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sample, int64_t sync,
+                               bool mayGoOn) {
   const uint32_t description = media.samples[static_cast<size_t>(sample)].descriptionIndex;
   const int64_t wanted = displayTimes_[static_cast<size_t>(sample)];
-  const auto after = std::upper_bound(syncSamples_.begin(), syncSamples_.end(), sample);
-  // Without a sync sample before it, decoding starts at the first sample.
-  const int64_t sync = after == syncSamples_.begin() ? 0 : *(after - 1);
 
   // Go on from where the decoder stands when the wanted sample lies ahead in its run and its
   // frame has not come out yet; start again at the sync sample otherwise.
-  const bool goOn = decoder_ && decoderDescription_ == description && !finished_ && runStart_ >= 0 &&
+  const bool goOn = mayGoOn && decoder_ && decoderDescription_ == description && !finished_ && runStart_ >= 0 &&
                     runStart_ <= sync && sync <= nextToSend_ && (!anyShown_ || wanted > lastShown_);
   if (!goOn) {
     if (!decoder_ || decoderDescription_ != description) {

@@ -45,6 +45,9 @@ class FrameDecoder {
   bool ReadSample(const Media& media, MovieFileIO* file, int64_t sample);
   OSErr DecodeOwn(const Media& media, int64_t sample);
   OSErr DecodeThroughLibrary(const Media& media, MovieFileIO* file, int64_t sample);
+  // Decodes `sample` going on from where the decoder stands when `mayGoOn` allows and its run
+  // leads there, else starting again at sync sample `sync`.
+  OSErr DecodeFrom(const Media& media, MovieFileIO* file, int64_t sample, int64_t sync, bool mayGoOn);
   void Forget();
 
   // Display-order index over the media's samples, rebuilt when the sample count changes.

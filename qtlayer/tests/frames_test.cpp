@@ -146,6 +146,8 @@ const Codec kCodecs[] = {
     {"mjpeg", "-c:v mjpeg -q:v 3", 22},
     {"h264", "-c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p", 50},
     {"mpeg4", "-c:v mpeg4 -bf 2 -g 12 -q:v 3", 50},
+    // Open groups: B-frames after a sync sample in decoding order that show before it.
+    {"h264open", "-c:v libx264 -bf 3 -g 12 -x264-params open-gop=1 -pix_fmt yuv420p", 50},
 };
 
 // The movie of `codec`'s test frames.
