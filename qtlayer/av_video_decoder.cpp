@@ -186,8 +186,8 @@ bool AvVideoDecoder::ToImage(PixelImage& image) {
   image.pixels.resize(image.RowBytes() * static_cast<size_t>(image.height));
   uint8_t* planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(image.RowBytes()), 0, 0, 0};
-  if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) != frame_->height)
-    return false;
+  const int rows = sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+  if (rows != frame_->height) return false;
   // Byte order reversed word by word, opaque: frames are drawn as they are, without alpha.
   uint8_t* p = image.pixels.data();
   for (size_t at = 0, end = image.pixels.size(); at < end; at += 4) {

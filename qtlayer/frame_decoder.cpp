@@ -119,7 +119,7 @@ OSErr FrameDecoder::DecodeOwn(const Media& media, int64_t sample) {
 
 OSErr FrameDecoder::DecodeThroughLibrary(const Media& media, MovieFileIO* file, int64_t sample) {
   const int64_t wanted = displayTimes_[static_cast<size_t>(sample)];
-  // The sync samples from the one before the sample back: where decoding may start.
+  // start - 1: the last sync sample at or before the wanted one in decoding order.
   auto start = std::upper_bound(syncSamples_.begin(), syncSamples_.end(), sample);
   // A sample shown before its sync sample (a leading picture of an open group) may refer to the
   // group before: decoding starts one sync sample earlier then.
@@ -143,8 +143,9 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
 
   // Go on from where the decoder stands when the wanted sample lies ahead in its run and its
   // frame has not come out yet; start again at the sync sample otherwise.
-  const bool goOn = mayGoOn && decoder_ && decoderDescription_ == description && !finished_ && runStart_ >= 0 &&
-                    runStart_ <= sync && sync <= nextToSend_ && (!anyShown_ || wanted > lastShown_);
+  const bool goOn = mayGoOn && decoder_ && decoderDescription_ == description && !finished_ &&
+                    runStart_ >= 0 && runStart_ <= sync && sync <= nextToSend_ &&
+                    (!anyShown_ || wanted > lastShown_);
   if (!goOn) {
     if (!decoder_ || decoderDescription_ != description) {
       decoder_ = AvVideoDecoder::Open(media.descriptions[description - 1].bytes);

@@ -88,7 +88,8 @@ void BM_GetMoviePictWalk(benchmark::State& state) {
 }
 
 void BM_FfmpegRawDecode(benchmark::State& state) {
-  const std::string command = "ffmpeg -v error -i '" + MoviePath() + "' -frames:v " + std::to_string(kFrames) +
+  const std::string command = "ffmpeg -v error -i '" + MoviePath() + "' -frames:v " +
+                              std::to_string(kFrames) +
                               " -f rawvideo -pix_fmt rgb24 -y /dev/null";
   Timed(state, ffmpegSeconds, [&] {
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (ffmpegSeconds > 0 && hostSeconds > 0)
-    std::printf("300 frames 640x480 H.264: ffmpeg / EditableMovie.Picture = %.2f\n", ffmpegSeconds / hostSeconds);
+    std::printf("300 frames 640x480 H.264: ffmpeg / EditableMovie.Picture = %.2f\n",
+                ffmpegSeconds / hostSeconds);
   if (ffmpegSeconds > 0 && directSeconds > 0)
     std::printf("300 frames 640x480 H.264: ffmpeg / GetMoviePict = %.2f\n", ffmpegSeconds / directSeconds);
   benchmark::Shutdown();

@@ -26,7 +26,8 @@ class MoviePictureTest : public KinetarTest {
   // ffmpeg's decode of display frames `frames` (ascending) of a movie, rgb24 each.
   std::vector<std::string> ffmpegFrames(const std::string& path, const std::vector<int>& frames) {
     std::string select;
-    for (int k : frames) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+    for (int k : frames)
+      select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
     const std::string raw = RunTool("ffmpeg -v error -i '" + path + "' -vf \"select='" + select +
                                     "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
     const size_t size = size_t{kWidth} * kHeight * 3;

@@ -60,7 +60,8 @@ std::vector<std::vector<uint8_t>> FfmpegFrames(const std::string& path, std::vec
   std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   std::string select;
-  for (int k : frames) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+  for (int k : frames)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
   const std::string raw = Run("ffmpeg -v error -i '" + path + "' -map " + stream + " -vf \"select='" +
                               select + "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
   const size_t size = static_cast<size_t>(width) * height * 3;
@@ -181,7 +182,8 @@ TEST_P(CodecFrames, EqualFfmpegsDecodeForwardAndBack) {
     ASSERT_TRUE(shown) << k;
     ASSERT_EQ(picture.width, kWidth);
     ASSERT_EQ(picture.height, kHeight);
-    const auto& reference = expected[static_cast<size_t>(std::find(sorted.begin(), sorted.end(), k) - sorted.begin())];
+    const auto at = std::find(sorted.begin(), sorted.end(), k) - sorted.begin();
+    const auto& reference = expected[static_cast<size_t>(at)];
     const double psnr = Psnr(picture, reference);
     EXPECT_GE(psnr, codec.minPsnr) << codec.name << " frame " << k;
     worst = std::min(worst, psnr);
