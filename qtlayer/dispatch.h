@@ -250,6 +250,32 @@ enum {
 /* HGetState / HSetState bits. */
 enum { kHandleIsLockedBit = 0x80 };
 
+/* ---- Sound converter types ---------------------------------------------------------------- */
+
+/* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
+typedef struct QTLSoundConverter* SoundConverter;
+
+/* One side of a sound conversion. Only format, numChannels, sampleSize and sampleRate are read;
+ * sampleSize matters for 'twos'/'sowt' (8 or 16) and 'raw ' (8), the other formats fix their own. */
+typedef struct SoundComponentData {
+  int32_t flags;
+  OSType format;
+  int16_t numChannels;
+  int16_t sampleSize;
+  uint32_t sampleRate;   /* unsigned 16.16 */
+  int32_t sampleCount;
+  uint8_t* buffer;
+  int32_t reserved;
+} SoundComponentData;
+
+#if defined(__cplusplus) && UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(SoundComponentData) == 28, "sound component data");
+#endif
+
+enum {
+  siInvalidCompression = -223     /* a sound format the converter cannot read or write */
+};
+
 /* ---- The routine table ----------------------------------------------------------------- */
 
 typedef struct QTDispatchTable {
@@ -465,6 +491,29 @@ typedef struct QTDispatchTable {
   /* ---- Frames of movies ---- */
 
   /* ---- Sound ---- */
+
+  /* Sound converter. Frames are sample frames of the decoded sound; for 'ima4' one packet group
+   * (34 bytes per channel) holds 64 frames, and its input comes in whole groups (paramErr
+   * otherwise). A conversion runs between BeginConversion and EndConversion (paramErr outside
+   * one); EndConversion writes what the resampler and a partly filled 'ima4' group still hold,
+   * the group padded with silence. An output buffer of the outputBytes that GetBufferSizes gave
+   * holds what ConvertBuffer makes of at most its inputFrames, and what EndConversion writes.
+   * Channel counts change by averaging (fewer) or repeating (more) channels; sample rates
+   * through a band-limited resampler. Open refuses formats it cannot read or write
+   * (siInvalidCompression) and channel counts outside 1..16 or a rate of 0 (paramErr). */
+  OSErr (QTL_CALL *SoundConverterOpen)(const SoundComponentData* inputFormat,
+                                       const SoundComponentData* outputFormat,
+                                       SoundConverter* sc);
+  OSErr (QTL_CALL *SoundConverterClose)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterGetBufferSizes)(SoundConverter sc, uint32_t inputBytesTarget,
+                                                 uint32_t* inputFrames, uint32_t* inputBytes,
+                                                 uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterBeginConversion)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterConvertBuffer)(SoundConverter sc, const void* inputPtr,
+                                                uint32_t inputFrames, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterEndConversion)(SoundConverter sc, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
 
 } QTDispatchTable;
 

@@ -7,6 +7,7 @@
 #include "qtlayer/movie_controllers.h"
 #include "qtlayer/movie_files.h"
 #include "qtlayer/movies.h"
+#include "qtlayer/sound_converter.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -122,6 +123,12 @@ constexpr QTDispatchTable kTable = {
     .MCDoAction = qtl::MCDoAction,
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
+    .SoundConverterOpen = qtl::SoundConverterOpen,
+    .SoundConverterClose = qtl::SoundConverterClose,
+    .SoundConverterGetBufferSizes = qtl::SoundConverterGetBufferSizes,
+    .SoundConverterBeginConversion = qtl::SoundConverterBeginConversion,
+    .SoundConverterConvertBuffer = qtl::SoundConverterConvertBuffer,
+    .SoundConverterEndConversion = qtl::SoundConverterEndConversion,
 };
 
 }  // namespace
