@@ -1,6 +1,7 @@
 // The routine table and the library's three exported entry points.
 #include "qtlayer/dispatch.h"
 
+#include "qtlayer/compression_info.h"
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
 #include "qtlayer/media.h"
@@ -122,6 +123,15 @@ constexpr QTDispatchTable kTable = {
     .MCDoAction = qtl::MCDoAction,
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
+    .GetCompressionInfo = qtl::GetCompressionInfo,
+    // Sound headers, components and dialogs: not yet implemented (null until they are).
+    .ParseSndHeader = nullptr,
+    .OpenDefaultComponent = nullptr,
+    .CloseComponent = nullptr,
+    .SCSetInfo = nullptr,
+    .SCGetInfo = nullptr,
+    .SCRequestImageSettings = nullptr,
+    .SetDialogResponder = nullptr,
 };
 
 }  // namespace
