@@ -559,10 +559,11 @@ typedef struct QTDispatchTable {
    * passes 65535, is paramErr with bytesPerFrame 0. */
   OSErr (QTL_CALL *GetCompressionInfo)(int16_t compressionID, OSType format, int16_t numChannels,
                                        int16_t sampleSize, CompressionInfo* cp);
-  /* Reads a format 1 or format 2 'snd ' resource: its sampled sound's description (flags,
-   * sampleCount, buffer and reserved 0), the number of frames and the offset of the first sample
-   * byte within the handle. The samples lie wholly inside the handle; anything else is
-   * badFormat. Out-arguments may be null. */
+  /* Reads a format 1 or format 2 'snd ' resource: its sampled sound's description (sampleCount
+   * the number of frames; flags, buffer and reserved 0), the number of frames (for packet formats
+   * the packets of every channel) and the offset of the first sample byte within the handle. The
+   * samples lie wholly inside the handle; anything else is badFormat (siInvalidCompression for a
+   * compressed header of an unknown format). Out-arguments may be null. */
   OSErr (QTL_CALL *ParseSndHeader)(Handle sndHandle, SoundComponentData* sndInfo,
                                    uint32_t* numFrames, uint32_t* dataOffset);
 

@@ -8,6 +8,7 @@
 #include "qtlayer/movie_controllers.h"
 #include "qtlayer/movie_files.h"
 #include "qtlayer/movies.h"
+#include "qtlayer/sound_headers.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -124,8 +125,8 @@ constexpr QTDispatchTable kTable = {
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
     .GetCompressionInfo = qtl::GetCompressionInfo,
-    // Sound headers, components and dialogs: not yet implemented (null until they are).
-    .ParseSndHeader = nullptr,
+    // Components and dialogs: not yet implemented (null until they are).
+    .ParseSndHeader = qtl::ParseSndHeader,
     .OpenDefaultComponent = nullptr,
     .CloseComponent = nullptr,
     .SCSetInfo = nullptr,
