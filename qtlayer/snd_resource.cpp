@@ -53,7 +53,7 @@ OSErr ReadHeader(const uint8_t* bytes, size_t size, size_t offset, SndResourceSo
   } else if (encode == kExtendedHeaderEncode || encode == kCompressedHeaderEncode) {
     uint32_t frames = 0, marker = 0, formatOrInstruments = 0;
     if (!header.U32(frames) || !header.Skip(10) || !header.U32(marker) ||
-        !header.U32(formatOrInstruments) || header.Remaining() < 24)
+        !header.U32(formatOrInstruments) || header.Remaining() < 20)
       return badFormat;
     if (lengthOrChannels < 1 || lengthOrChannels > 0x7FFF) return badFormat;
     sound.numChannels = int16_t(lengthOrChannels);
