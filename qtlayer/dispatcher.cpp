@@ -1,7 +1,9 @@
 // The routine table and the library's three exported entry points.
 #include "qtlayer/dispatch.h"
 
+#include "qtlayer/components.h"
 #include "qtlayer/compression_info.h"
+#include "qtlayer/dialog_responder.h"
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
 #include "qtlayer/media.h"
@@ -9,6 +11,7 @@
 #include "qtlayer/movie_files.h"
 #include "qtlayer/movies.h"
 #include "qtlayer/sound_headers.h"
+#include "qtlayer/standard_compression.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -125,14 +128,13 @@ constexpr QTDispatchTable kTable = {
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
     .GetCompressionInfo = qtl::GetCompressionInfo,
-    // Components and dialogs: not yet implemented (null until they are).
     .ParseSndHeader = qtl::ParseSndHeader,
-    .OpenDefaultComponent = nullptr,
-    .CloseComponent = nullptr,
-    .SCSetInfo = nullptr,
-    .SCGetInfo = nullptr,
-    .SCRequestImageSettings = nullptr,
-    .SetDialogResponder = nullptr,
+    .OpenDefaultComponent = qtl::OpenDefaultComponent,
+    .CloseComponent = qtl::CloseComponent,
+    .SCSetInfo = qtl::SCSetInfo,
+    .SCGetInfo = qtl::SCGetInfo,
+    .SCRequestImageSettings = qtl::SCRequestImageSettings,
+    .SetDialogResponder = qtl::SetDialogResponder,
 };
 
 }  // namespace
