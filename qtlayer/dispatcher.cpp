@@ -1,6 +1,9 @@
 // The routine table and the library's three exported entry points.
 #include "qtlayer/dispatch.h"
 
+#include "qtlayer/components.h"
+#include "qtlayer/compression_info.h"
+#include "qtlayer/dialog_responder.h"
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
 #include "qtlayer/media.h"
@@ -8,6 +11,8 @@
 #include "qtlayer/movie_files.h"
 #include "qtlayer/movies.h"
 #include "qtlayer/sound_converter.h"
+#include "qtlayer/sound_headers.h"
+#include "qtlayer/standard_compression.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -123,6 +128,14 @@ constexpr QTDispatchTable kTable = {
     .MCDoAction = qtl::MCDoAction,
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
+    .GetCompressionInfo = qtl::GetCompressionInfo,
+    .ParseSndHeader = qtl::ParseSndHeader,
+    .OpenDefaultComponent = qtl::OpenDefaultComponent,
+    .CloseComponent = qtl::CloseComponent,
+    .SCSetInfo = qtl::SCSetInfo,
+    .SCGetInfo = qtl::SCGetInfo,
+    .SCRequestImageSettings = qtl::SCRequestImageSettings,
+    .SetDialogResponder = qtl::SetDialogResponder,
     .SoundConverterOpen = qtl::SoundConverterOpen,
     .SoundConverterClose = qtl::SoundConverterClose,
     .SoundConverterGetBufferSizes = qtl::SoundConverterGetBufferSizes,

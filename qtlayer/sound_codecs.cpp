@@ -204,19 +204,23 @@ constexpr SampleCodec kAlaw{DecodeAlaw, EncodeAlaw, 1};
 
 }  // namespace
 
-const SampleCodec* SampleCodecFor(OSType format, int16_t sampleSize) noexcept {
-  switch (format) {
-    case QTL_FOUR_CC('r', 'a', 'w', ' '): return sampleSize == 8 ? &kOffset8 : nullptr;
-    case QTL_FOUR_CC('t', 'w', 'o', 's'):
-      return sampleSize == 8 ? &kSigned8 : sampleSize == 16 ? &kBe16 : nullptr;
-    case QTL_FOUR_CC('s', 'o', 'w', 't'):
-      return sampleSize == 8 ? &kSigned8 : sampleSize == 16 ? &kLe16 : nullptr;
-    case QTL_FOUR_CC('i', 'n', '2', '4'): return &kBe24;
-    case QTL_FOUR_CC('i', 'n', '3', '2'): return &kBe32;
-    case QTL_FOUR_CC('f', 'l', '3', '2'): return &kFloat32;
-    case QTL_FOUR_CC('f', 'l', '6', '4'): return &kFloat64;
-    case QTL_FOUR_CC('u', 'l', 'a', 'w'): return &kUlaw;
-    case QTL_FOUR_CC('a', 'l', 'a', 'w'): return &kAlaw;
+const SampleCodec* SampleCodecFor(const SoundFormatInfo& format) noexcept {
+  switch (format.encoding) {
+    case SoundEncoding::offsetBinary: return format.bytesPerPacket == 1 ? &kOffset8 : nullptr;
+    case SoundEncoding::signedBigEndian:
+      switch (format.bytesPerPacket) {
+        case 1: return &kSigned8;
+        case 2: return &kBe16;
+        case 3: return &kBe24;
+        case 4: return &kBe32;
+        default: return nullptr;
+      }
+    case SoundEncoding::signedLittleEndian:
+      return format.bytesPerPacket == 1 ? &kSigned8 : format.bytesPerPacket == 2 ? &kLe16 : nullptr;
+    case SoundEncoding::floatBigEndian:
+      return format.bytesPerPacket == 4 ? &kFloat32 : format.bytesPerPacket == 8 ? &kFloat64 : nullptr;
+    case SoundEncoding::muLaw: return &kUlaw;
+    case SoundEncoding::aLaw: return &kAlaw;
     default: return nullptr;
   }
 }

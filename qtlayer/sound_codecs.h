@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qtlayer/dispatch.h"
+#include "qtlayer/sound_formats.h"
 
 namespace qtl::sound {
 
@@ -21,9 +21,9 @@ struct SampleCodec {
   uint32_t bytesPerSample;
 };
 
-// The codec of `format` at `sampleSize` bits ('twos'/'sowt' 8 or 16, 'raw ' 8; the other forms
-// fix their own size), or null for a format that is not coded sample by sample.
-const SampleCodec* SampleCodecFor(OSType format, int16_t sampleSize) noexcept;
+// The codec of a format of the sound format table, or null for one that is not coded sample by
+// sample (IMA4, MACE).
+const SampleCodec* SampleCodecFor(const SoundFormatInfo& format) noexcept;
 
 // A sample as a 16-bit value: rounded to the nearest (halves upward) and clipped.
 inline int16_t SampleToInt16(double x) {

@@ -10,10 +10,10 @@
 #include "qtlayer/ima4_codec.h"
 #include "qtlayer/resampler.h"
 #include "qtlayer/sound_codecs.h"
+#include "qtlayer/sound_formats.h"
 
 namespace {
 
-constexpr OSType kIma4 = QTL_FOUR_CC('i', 'm', 'a', '4');
 constexpr int kMaxChannels = 16;
 // Rates may differ by at most this factor either way.
 constexpr double kMaxRateRatio = 256;
@@ -54,20 +54,19 @@ QTLSoundConverter* ConverterOf(SoundConverter sc) {
   return std::find(live.begin(), live.end(), sc) != live.end() ? sc : nullptr;
 }
 
-// The side a format describes, or the error that refuses it.
+// The side a format describes, or the error that refuses it: formats the sound format table
+// does not know, and MACE, which is neither read nor written.
 OSErr DescribeSide(const SoundComponentData& data, SoundSide& side) {
   if (data.numChannels < 1 || data.numChannels > kMaxChannels || data.sampleRate == 0)
     return paramErr;
+  const SoundFormatInfo* format = FindSoundFormat(data.format, data.sampleSize);
+  if (format == nullptr) return siInvalidCompression;
   side.channels = data.numChannels;
   side.rate = data.sampleRate / 65536.0;
-  if (data.format == kIma4) {
-    side.framesPerPacket = sound::kIma4FramesPerPacket;
-    side.bytesPerPacket = sound::kIma4BytesPerPacket * side.channels;
-    return noErr;
-  }
-  side.codec = sound::SampleCodecFor(data.format, data.sampleSize);
-  if (side.codec == nullptr) return siInvalidCompression;
-  side.bytesPerPacket = side.codec->bytesPerSample * side.channels;
+  side.framesPerPacket = format->samplesPerPacket;
+  side.bytesPerPacket = uint32_t{format->bytesPerPacket} * side.channels;
+  side.codec = sound::SampleCodecFor(*format);
+  if (side.codec == nullptr && format->encoding != SoundEncoding::ima4) return siInvalidCompression;
   return noErr;
 }
 
@@ -148,11 +147,6 @@ OSErr ResampleAndEmit(QTLSoundConverter& sc, const double* samples, size_t frame
     samples = sc.widened.data();
   }
   return Emit(sc, samples, frames, out, outFrames, outBytes) ? noErr : internalQuickTimeError;
-}
-
-OSErr Fail(OSErr err) {
-  SetMoviesError(err);
-  return err;
 }
 
 }  // namespace

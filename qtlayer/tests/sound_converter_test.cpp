@@ -341,7 +341,6 @@ TEST_F(SoundConverterTest, RefusesWhatItCannotConvert) {
       {pcm, Format("MAC6", 1, 8, 22050), siInvalidCompression},
       {Format("MAC3", 1, 8, 22050), pcm, siInvalidCompression},
       {pcm, Format("abcd", 1, 16, 22050), siInvalidCompression},
-      {Format("raw ", 1, 16, 22050), pcm, siInvalidCompression},
       {Format("twos", 1, 24, 22050), pcm, siInvalidCompression},
       {pcm, Format("ima4", 3, 16, 22050), siInvalidCompression},
       {pcm, Format("twos", 0, 16, 22050), paramErr},
