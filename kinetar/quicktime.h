@@ -94,6 +94,16 @@ KINETAR_ROUTINE(AddUserDataText)
 KINETAR_ROUTINE(MCGetIndMovie)
 KINETAR_ROUTINE(MCGetCurrentTime)
 KINETAR_ROUTINE(MCDoAction)
+// Sound formats, sound headers and the standard sound dialog.
+KINETAR_ROUTINE(HGetState)
+KINETAR_ROUTINE(HSetState)
+KINETAR_ROUTINE(GetCompressionInfo)
+KINETAR_ROUTINE(ParseSndHeader)
+KINETAR_ROUTINE(OpenDefaultComponent)
+KINETAR_ROUTINE(CloseComponent)
+KINETAR_ROUTINE(SCSetInfo)
+KINETAR_ROUTINE(SCGetInfo)
+KINETAR_ROUTINE(SCRequestImageSettings)
 #undef KINETAR_ROUTINE
 
 }  // namespace qt
