@@ -104,6 +104,13 @@ KINETAR_ROUTINE(CloseComponent)
 KINETAR_ROUTINE(SCSetInfo)
 KINETAR_ROUTINE(SCGetInfo)
 KINETAR_ROUTINE(SCRequestImageSettings)
+// The sound converter.
+KINETAR_ROUTINE(SoundConverterOpen)
+KINETAR_ROUTINE(SoundConverterClose)
+KINETAR_ROUTINE(SoundConverterGetBufferSizes)
+KINETAR_ROUTINE(SoundConverterBeginConversion)
+KINETAR_ROUTINE(SoundConverterConvertBuffer)
+KINETAR_ROUTINE(SoundConverterEndConversion)
 #undef KINETAR_ROUTINE
 
 }  // namespace qt

@@ -25,11 +25,19 @@ inline void PutBe32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
 }
 
-// Scale, then round to the nearest integer (halves upward) within [lo, hi]. The clamp comes
-// first, so the truncating conversion is always in range; the comparison makes it a floor.
+// Scale, then round to the nearest integer (halves upward) within [lo, hi], as an offset from
+// lo. Shifted to be non-negative and clamped first (branch-free min/max), the truncating
+// conversion is a floor and always in range. For spans below 2^31.
+inline int32_t QuantizeFromLow(double x, double scale, double lo, double hi) {
+  const double v = std::min(std::max(x * scale + (0.5 - lo), 0.0), hi - lo);
+  return static_cast<int32_t>(v);
+}
 inline int32_t Quantize(double x, double scale, double lo, double hi) {
-  double v = x * scale + 0.5;
-  v = v < lo ? lo : (v > hi ? hi : v);
+  return QuantizeFromLow(x, scale, lo, hi) + static_cast<int32_t>(lo);
+}
+// The same for the full 32-bit range, whose span does not fit: clamp, then floor.
+inline int32_t Quantize32(double x) {
+  const double v = std::min(std::max(x * 2147483648.0 + 0.5, -2147483648.0), 2147483647.0);
   const auto t = static_cast<int32_t>(v);
   return t - (static_cast<double>(t) > v);
 }
@@ -145,7 +153,7 @@ void DecodeAlaw(const uint8_t* in, size_t n, double* out) {
 // ---- Encoders ----
 
 void EncodeOffset8(const double* in, size_t n, uint8_t* out) {
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(Quantize(in[i], k8, -128, 127) + 128);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(QuantizeFromLow(in[i], k8, -128, 127));
 }
 void EncodeSigned8(const double* in, size_t n, uint8_t* out) {
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(Quantize(in[i], k8, -128, 127));
@@ -164,7 +172,7 @@ void EncodeBe24(const double* in, size_t n, uint8_t* out) {
   for (size_t i = 0; i < n; ++i) PutBe24(out + 3 * i, Quantize(in[i], k24, -k24, k24 - 1));
 }
 void EncodeBe32(const double* in, size_t n, uint8_t* out) {
-  for (size_t i = 0; i < n; ++i) PutBe32(out + 4 * i, Quantize(in[i], k32, -k32, k32 - 1));
+  for (size_t i = 0; i < n; ++i) PutBe32(out + 4 * i, Quantize32(in[i]));
 }
 void EncodeFloat32(const double* in, size_t n, uint8_t* out) {
   for (size_t i = 0; i < n; ++i) {
@@ -184,11 +192,21 @@ void EncodeFloat64(const double* in, size_t n, uint8_t* out) {
 }
 void EncodeUlaw(const double* in, size_t n, uint8_t* out) {
   const uint8_t* table = Ulaw().encoded.data();
-  for (size_t i = 0; i < n; ++i) out[i] = table[Quantize(in[i], k16, -k16, k16 - 1) + 32768];
+  for (size_t i = 0; i < n; ++i) out[i] = table[QuantizeFromLow(in[i], k16, -k16, k16 - 1)];
 }
 void EncodeAlaw(const double* in, size_t n, uint8_t* out) {
   const uint8_t* table = Alaw().encoded.data();
-  for (size_t i = 0; i < n; ++i) out[i] = table[Quantize(in[i], k16, -k16, k16 - 1) + 32768];
+  for (size_t i = 0; i < n; ++i) out[i] = table[QuantizeFromLow(in[i], k16, -k16, k16 - 1)];
+}
+
+// 16-bit PCM straight to G.711: one table look-up a sample, the same codes as the two stages.
+template <bool bigEndian, const G711Tables& (*law)()>
+void Transcode16ToG711(const uint8_t* in, size_t n, uint8_t* out) {
+  const uint8_t* table = law().encoded.data();
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t v = bigEndian ? Be16(in + 2 * i) : uint32_t{in[2 * i]} | uint32_t{in[2 * i + 1]} << 8;
+    out[i] = table[(v ^ 0x8000u) & 0xFFFFu];
+  }
 }
 
 constexpr SampleCodec kOffset8{DecodeOffset8, EncodeOffset8, 1};
@@ -223,6 +241,17 @@ const SampleCodec* SampleCodecFor(const SoundFormatInfo& format) noexcept {
     case SoundEncoding::aLaw: return &kAlaw;
     default: return nullptr;
   }
+}
+
+TranscodeSamples DirectTranscoder(const SoundFormatInfo& from, const SoundFormatInfo& to) noexcept {
+  if (from.bytesPerPacket != 2) return nullptr;
+  const bool big = from.encoding == SoundEncoding::signedBigEndian;
+  if (!big && from.encoding != SoundEncoding::signedLittleEndian) return nullptr;
+  if (to.encoding == SoundEncoding::muLaw)
+    return big ? Transcode16ToG711<true, Ulaw> : Transcode16ToG711<false, Ulaw>;
+  if (to.encoding == SoundEncoding::aLaw)
+    return big ? Transcode16ToG711<true, Alaw> : Transcode16ToG711<false, Alaw>;
+  return nullptr;
 }
 
 }  // namespace qtl::sound

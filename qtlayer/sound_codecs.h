@@ -3,6 +3,7 @@
 // doubles, or back. A converter picks its pair once, so the loops never branch on the format.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,12 +26,16 @@ struct SampleCodec {
 // sample (IMA4, MACE).
 const SampleCodec* SampleCodecFor(const SoundFormatInfo& format) noexcept;
 
-// A sample as a 16-bit value: rounded to the nearest (halves upward) and clipped.
+// A conversion straight from one format's samples to another's, for pairs where that saves
+// the two stages (16-bit PCM to G.711); null for other pairs. Same results as the two stages.
+using TranscodeSamples = void (*)(const uint8_t* in, size_t count, uint8_t* out);
+TranscodeSamples DirectTranscoder(const SoundFormatInfo& from, const SoundFormatInfo& to) noexcept;
+
+// A sample as a 16-bit value: rounded to the nearest (halves upward) and clipped. Shifted to be
+// non-negative and clamped first, the truncating conversion is a floor and always in range.
 inline int16_t SampleToInt16(double x) {
-  double v = x * 32768.0 + 0.5;
-  v = v < -32768.0 ? -32768.0 : (v > 32767.0 ? 32767.0 : v);
-  const auto t = static_cast<int32_t>(v);  // in range after the clamp; the comparison floors it
-  return static_cast<int16_t>(t - (static_cast<double>(t) > v));
+  const double v = std::min(std::max(x * 32768.0 + 32768.5, 0.0), 65535.0);
+  return static_cast<int16_t>(static_cast<int32_t>(v) - 32768);
 }
 
 }  // namespace qtl::sound

@@ -22,6 +22,7 @@ constexpr uint64_t kMaxStageBytes = uint64_t{1} << 26;
 
 // One side of a conversion.
 struct SoundSide {
+  const qtl::SoundFormatInfo* format = nullptr;
   int channels = 0;
   double rate = 0;
   const qtl::sound::SampleCodec* codec = nullptr;  // null for 'ima4'
@@ -36,6 +37,8 @@ struct QTLSoundConverter {
   std::unique_ptr<qtl::sound::Ima4Decoder> decoder;
   std::unique_ptr<qtl::sound::Ima4Encoder> encoder;
   std::unique_ptr<qtl::sound::Resampler> resampler;
+  // Set when no rate or channel change lies between the two formats and a direct route exists.
+  qtl::sound::TranscodeSamples direct = nullptr;
   bool converting = false;
   // Stages of one call, kept between calls so that steady conversion allocates nothing.
   std::vector<double> decoded, mixed, resampled, widened;
@@ -61,6 +64,7 @@ OSErr DescribeSide(const SoundComponentData& data, SoundSide& side) {
     return paramErr;
   const SoundFormatInfo* format = FindSoundFormat(data.format, data.sampleSize);
   if (format == nullptr) return siInvalidCompression;
+  side.format = format;
   side.channels = data.numChannels;
   side.rate = data.sampleRate / 65536.0;
   side.framesPerPacket = format->samplesPerPacket;
@@ -179,6 +183,8 @@ OSErr QTL_CALL SoundConverterOpen(const SoundComponentData* inputFormat,
       if (!converter->resampler->Open(converter->in.rate, converter->out.rate, channels))
         return Fail(internalQuickTimeError);
     }
+    if (!converter->resampler && converter->in.channels == converter->out.channels)
+      converter->direct = sound::DirectTranscoder(*converter->in.format, *converter->out.format);
     LiveConverters().push_back(converter.get());
     *sc = converter.release();
     return Fail(noErr);
@@ -240,6 +246,12 @@ OSErr QTL_CALL SoundConverterConvertBuffer(SoundConverter sc, const void* inputP
     if (inputFrames == 0) return Fail(noErr);
 
     const auto* in = static_cast<const uint8_t*>(inputPtr);
+    if (c.direct) {
+      c.direct(in, size_t{inputFrames} * c.in.channels, static_cast<uint8_t*>(outputPtr));
+      *outputFrames = inputFrames;
+      *outputBytes = inputFrames * c.out.bytesPerPacket;
+      return Fail(noErr);
+    }
     c.decoded.resize(size_t{inputFrames} * c.in.channels);
     if (c.decoder) {
       if (!c.decoder->Decode(in, inputFrames / c.in.framesPerPacket, c.decoded.data()))

@@ -206,7 +206,15 @@ TEST_F(SoundConverterTest, G711EncodesToTheNearestLevel) {
     for (int i = 0; i < 256; ++i) codes.push_back(static_cast<char>(i));
     const std::vector<int16_t> levels = Samples16(Convert(g711, pcm, codes));
     ASSERT_EQ(levels.size(), 256u);
-    const std::vector<int16_t> rounded = Samples16(Convert(g711, pcm, Convert(pcm, g711, ramp)));
+    const std::string ourCodes16 = Convert(pcm, g711, ramp);
+    // The same values as 32-bit samples take the general route (no direct 16-bit one).
+    std::string ramp32;
+    for (size_t i = 0; i < ramp.size(); i += 2) {
+      const char wide[4] = {ramp[i + 1], ramp[i], 0, 0};
+      ramp32.append(wide, 4);
+    }
+    EXPECT_TRUE(Convert(Format("in32", 1, 32, 44100), g711, ramp32) == ourCodes16);
+    const std::vector<int16_t> rounded = Samples16(Convert(g711, pcm, ourCodes16));
     ASSERT_EQ(rounded.size(), 65536u);
     for (int i = 0; i < 65536; ++i) {
       const int v = i - 32768;
