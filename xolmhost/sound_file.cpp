@@ -64,16 +64,13 @@ struct Layout {
   uint32_t format;
   int16_t sampleSize;
   uint32_t bytesPerPacket;     // of one channel
-  uint32_t framesPerPacket;
 };
 
 std::optional<SoundFileContents> Finish(const Layout& layout, int channels, double rate,
-                                        const uint8_t* data, size_t size, uint64_t frames) {
+                                        const uint8_t* data, size_t size, uint64_t packets) {
   if (channels < 1 || channels > 0x7FFF || !(rate > 0)) return std::nullopt;
   const uint64_t packetBytes = uint64_t{layout.bytesPerPacket} * channels;
-  const uint64_t framePackets =
-      frames / layout.framesPerPacket + (frames % layout.framesPerPacket != 0);
-  const uint64_t packets = std::min<uint64_t>(framePackets, size / packetBytes);
+  packets = std::min<uint64_t>(packets, size / packetBytes);
   SoundFileContents c;
   c.format = layout.format;
   c.numChannels = int16_t(channels);
@@ -97,14 +94,14 @@ std::optional<SoundFileContents> ReadWave(const std::vector<uint8_t>& file) {
 
   std::optional<Layout> layout;
   size_t swapWidth = 0;
-  if (tag == 1 && bits == 8) layout = Layout{Code("raw "), 8, 1, 1};
-  else if (tag == 1 && bits == 16) layout = Layout{Code("sowt"), 16, 2, 1};
-  else if (tag == 1 && bits == 24) layout = Layout{Code("in24"), 24, 3, 1}, swapWidth = 3;
-  else if (tag == 1 && bits == 32) layout = Layout{Code("in32"), 32, 4, 1}, swapWidth = 4;
-  else if (tag == 3 && bits == 32) layout = Layout{Code("fl32"), 32, 4, 1}, swapWidth = 4;
-  else if (tag == 3 && bits == 64) layout = Layout{Code("fl64"), 64, 8, 1}, swapWidth = 8;
-  else if (tag == 6 && bits == 8) layout = Layout{Code("alaw"), 16, 1, 1};
-  else if (tag == 7 && bits == 8) layout = Layout{Code("ulaw"), 16, 1, 1};
+  if (tag == 1 && bits == 8) layout = Layout{Code("raw "), 8, 1};
+  else if (tag == 1 && bits == 16) layout = Layout{Code("sowt"), 16, 2};
+  else if (tag == 1 && bits == 24) layout = Layout{Code("in24"), 24, 3}, swapWidth = 3;
+  else if (tag == 1 && bits == 32) layout = Layout{Code("in32"), 32, 4}, swapWidth = 4;
+  else if (tag == 3 && bits == 32) layout = Layout{Code("fl32"), 32, 4}, swapWidth = 4;
+  else if (tag == 3 && bits == 64) layout = Layout{Code("fl64"), 64, 8}, swapWidth = 8;
+  else if (tag == 6 && bits == 8) layout = Layout{Code("alaw"), 16, 1};
+  else if (tag == 7 && bits == 8) layout = Layout{Code("ulaw"), 16, 1};
   if (!layout) return std::nullopt;
   std::optional<SoundFileContents> c =
       Finish(*layout, channels, rate, data->data, data->size, UINT64_MAX);
@@ -118,7 +115,7 @@ std::optional<SoundFileContents> ReadAiff(const std::vector<uint8_t>& file, bool
   const Chunk* ssnd = Find(chunks, Code("SSND"));
   if (!comm || !ssnd || comm->size < (compressed ? 22u : 18u) || ssnd->size < 8) return std::nullopt;
   const int channels = int16_t(Be16(comm->data));
-  const uint32_t frames = Be32(comm->data + 2);
+  const uint32_t frames = Be32(comm->data + 2);  // IMA4: packets of every channel
   const int bits = int16_t(Be16(comm->data + 6));
   const double rate = Extended(comm->data + 8);
   const uint32_t compression = compressed ? Be32(comm->data + 18) : Code("NONE");
@@ -128,26 +125,26 @@ std::optional<SoundFileContents> ReadAiff(const std::vector<uint8_t>& file, bool
   switch (compression) {
     case Code("NONE"):
     case Code("twos"):
-      if (bytes == 1) layout = Layout{Code("twos"), 8, 1, 1};
-      else if (bytes == 2) layout = Layout{Code("twos"), 16, 2, 1};
-      else if (bytes == 3) layout = Layout{Code("in24"), 24, 3, 1};
-      else if (bytes == 4) layout = Layout{Code("in32"), 32, 4, 1};
+      if (bytes == 1) layout = Layout{Code("twos"), 8, 1};
+      else if (bytes == 2) layout = Layout{Code("twos"), 16, 2};
+      else if (bytes == 3) layout = Layout{Code("in24"), 24, 3};
+      else if (bytes == 4) layout = Layout{Code("in32"), 32, 4};
       break;
     case Code("sowt"):
-      if (bytes == 1 || bytes == 2) layout = Layout{Code("sowt"), int16_t(8 * bytes), uint32_t(bytes), 1};
+      if (bytes == 1 || bytes == 2) layout = Layout{Code("sowt"), int16_t(8 * bytes), uint32_t(bytes)};
       break;
-    case Code("raw "): layout = Layout{Code("raw "), 8, 1, 1}; break;
-    case Code("in24"): layout = Layout{Code("in24"), 24, 3, 1}; break;
-    case Code("in32"): layout = Layout{Code("in32"), 32, 4, 1}; break;
+    case Code("raw "): layout = Layout{Code("raw "), 8, 1}; break;
+    case Code("in24"): layout = Layout{Code("in24"), 24, 3}; break;
+    case Code("in32"): layout = Layout{Code("in32"), 32, 4}; break;
     case Code("fl32"):
-    case Code("FL32"): layout = Layout{Code("fl32"), 32, 4, 1}; break;
+    case Code("FL32"): layout = Layout{Code("fl32"), 32, 4}; break;
     case Code("fl64"):
-    case Code("FL64"): layout = Layout{Code("fl64"), 64, 8, 1}; break;
+    case Code("FL64"): layout = Layout{Code("fl64"), 64, 8}; break;
     case Code("ulaw"):
-    case Code("ULAW"): layout = Layout{Code("ulaw"), 16, 1, 1}; break;
+    case Code("ULAW"): layout = Layout{Code("ulaw"), 16, 1}; break;
     case Code("alaw"):
-    case Code("ALAW"): layout = Layout{Code("alaw"), 16, 1, 1}; break;
-    case Code("ima4"): layout = Layout{Code("ima4"), 16, 34, 64}; break;
+    case Code("ALAW"): layout = Layout{Code("alaw"), 16, 1}; break;
+    case Code("ima4"): layout = Layout{Code("ima4"), 16, 34}; break;
     default: break;
   }
   if (!layout) return std::nullopt;
