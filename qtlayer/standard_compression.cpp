@@ -117,7 +117,8 @@ DialogSettings ToDialog(const StandardSoundSettings& s) {
           {"compression", CompressionText(s.compression)}};
 }
 
-// Settings a real dialog could have offered: a known format at a stored sample size.
+// Settings a real dialog could have offered: a known format, at 8 or 16 bits for the formats
+// stored in both sizes; the other formats decode to one size, which they then take.
 bool FromDialog(const DialogSettings& d, StandardSoundSettings& s) {
   if (d.size() != 4) return false;  // a name the dialog does not have
   StandardSoundSettings chosen;
@@ -128,6 +129,7 @@ bool FromDialog(const DialogSettings& d, StandardSoundSettings& s) {
     return false;
   const SoundFormatInfo* row = FindSoundFormat(chosen.compression, chosen.sampleSize);
   if (!row) return false;
+  chosen.sampleSize = row->sampleSize;
   s = chosen;
   return true;
 }

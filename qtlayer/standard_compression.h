@@ -1,6 +1,9 @@
 // The standard settings dialog component (StandardCompressionType). Its sound subtype keeps a
 // sample rate, sample size, channel count and compression; SCRequestImageSettings shows them to
 // the dialog responder as "Sound Settings" with the names rate, size, channels and compression.
+// Confirmed settings replace the preset only when a dialog could have offered them: a rate in
+// (0, 65536), 1 to 32767 channels, a known format; 'twos' and 'sowt' at 8 or 16 bits, every
+// other format at the one size it decodes to (which it takes).
 #pragma once
 
 #include "qtlayer/dispatch.h"

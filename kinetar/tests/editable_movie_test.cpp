@@ -39,8 +39,8 @@ TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensions) {
                               r.cls->dataSize);
   }
   const std::vector<std::pair<std::string, int32_t>> expected = {
-      {"QTUserData", 4}, {"QTTrack", 8}, {"EditableMovie", 16},
-      {"MoviePlayer extension", 0}, {"FolderItem extension", 0}};
+      {"SoundFormat", 12}, {"QTUserData", 4}, {"QTTrack", 8}, {"EditableMovie", 16},
+      {"MoviePlayer extension", 0}, {"FolderItem extension", 0}, {"Sound extension", 0}};
   EXPECT_EQ(registered, expected);
   EXPECT_EQ(host.accountingReport(), "");
 }

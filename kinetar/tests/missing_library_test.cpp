@@ -33,8 +33,9 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   std::vector<std::string> names;
   for (const xolmhost::Registration& r : plugin->registrations)
     if (r.cls != nullptr) names.push_back(r.cls->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"QTUserData", "QTTrack", "EditableMovie",
-                                             "MoviePlayer", "FolderItem"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "QTUserData", "QTTrack",
+                                             "EditableMovie", "MoviePlayer", "FolderItem",
+                                             "Sound"}));
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
   EXPECT_TRUE(host.invoke(item, "OpenEditableMovie").isNil());

@@ -100,8 +100,9 @@ TEST_F(SoundDialogTest, ConfirmedSettingsReplaceThePreset) {
   ASSERT_EQ(qt.SCRequestImageSettings(dialog), noErr);
   EXPECT_EQ(script.dialog, "Sound Settings");
   EXPECT_EQ(script.preset, "channels=1 compression=raw rate=22050.5 size=8");
-  // Names left out keep their preset values; the rate is truncated to 16.16.
-  EXPECT_EQ(Read(), (Settings{8000u << 16, 8, 1, kULawCompression}));
+  // Names left out keep their preset values, but for the size of a format that decodes to one
+  // size only; the rate is truncated to 16.16.
+  EXPECT_EQ(Read(), (Settings{8000u << 16, 16, 1, kULawCompression}));
 
   // A code that text cannot carry is shown in hexadecimal and read back the same way.
   script.answer = "compression=0x00000000";
