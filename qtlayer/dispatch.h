@@ -570,7 +570,8 @@ typedef struct QTDispatchTable {
   OSErr (QTL_CALL *ParseSndHeader)(Handle sndHandle, SoundComponentData* sndInfo,
                                    uint32_t* numFrames, uint32_t* dataOffset);
 
-  /* Components. Null when there is none of that type and subtype. */
+  /* Components. A subtype of 0 takes the first of the type; null when there is none. The
+   * standard settings dialog's sound subtype opens at 44100 Hz, 16 bits, 2 channels, 'twos'. */
   ComponentInstance (QTL_CALL *OpenDefaultComponent)(OSType componentType,
                                                      OSType componentSubType);
   OSErr (QTL_CALL *CloseComponent)(ComponentInstance ci);
@@ -578,7 +579,10 @@ typedef struct QTDispatchTable {
    * info type's width; unknown types are badComponentSelector. */
   ComponentResult (QTL_CALL *SCSetInfo)(ComponentInstance ci, OSType infoType, void* info);
   ComponentResult (QTL_CALL *SCGetInfo)(ComponentInstance ci, OSType infoType, void* info);
-  /* Shows the dialog through the dialog responder; confirmed settings replace the preset ones. */
+  /* Shows the dialog through the dialog responder ("Sound Settings": rate, size, channels,
+   * compression). Confirmed settings replace the preset ones when a dialog could offer them (a
+   * rate in (0, 65536), 1 to 32767 channels, a known format at a size it is stored in; a format
+   * of one size takes that size); otherwise paramErr and the preset stays. */
   ComponentResult (QTL_CALL *SCRequestImageSettings)(ComponentInstance ci);
 
   /* Dialogs: the host installs its responder (null removes it). */
