@@ -1,8 +1,7 @@
 // SoundConverter.Convert of 60 s of 16-bit stereo at 44100 Hz, called through the reference
 // host, beside sox making the same conversion from a file to a file in the same run. sox's time
 // includes starting the process and reading and writing its files; ours starts from the host
-// string and ends with the new host string. Each benchmark reports ours per conversion and the
-// counters sox_ms and ratio (sox's time over ours; above 1 means faster than sox).
+// string and ends with the new host string. The pair lines give sox's time over ours.
 //   to µ-law:   sox -t raw ... in.raw -t raw -e mu-law out.raw
 //   to IMA4:    sox writes no 34-byte IMA4 packets; its nearest stereo IMA ADPCM is the WAV
 //               block form (-e ima-adpcm), whose encoder searches each block's best start.
@@ -11,7 +10,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/pairs.h"
 #include "xolmhost/host.h"
 
 namespace {
@@ -55,22 +54,18 @@ const std::string& Input() {
   return bytes;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-// Mean wall time of `runs` runs of a sox command line.
-double SoxSeconds(const std::string& outputAndEffects, int runs) {
+// sox converting in.raw (16-bit little-endian stereo at 44100 Hz) to `outputAndEffects`.
+void SoxBeside(benchmark::State& state, const std::string& outputAndEffects) {
+  Input();
   const std::string command = "sox -D -t raw -e signed -b 16 -L -c 2 -r 44100 '" +
                               (Dir() / "in.raw").string() + "' " + outputAndEffects;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i)
-    if (std::system(command.c_str()) != 0) return NAN;
-  return Seconds(std::chrono::steady_clock::now() - start) / runs;
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("sox failed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Input().size()));
 }
 
-void ConvertBeside(benchmark::State& state, double outRate, int outSize, int outChannels,
-                   const char* compression, const std::string& soxOutput) {
+void Convert(benchmark::State& state, double outRate, int outSize, int outChannels,
+             const char* compression) {
   const std::string& input = Input();
   xolmhost::Host host;
   host.load(xolmhost::PluginPath(XOLM_PLUGIN_DIR, "kinetar"));
@@ -82,36 +77,41 @@ void ConvertBeside(benchmark::State& state, double outRate, int outSize, int out
     return;
   }
   const xolmhost::String samples = host.str(input);
-  double ours = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     xolmhost::Value out = host.invoke(converter.obj(), "Convert", {samples});
-    ours += Seconds(std::chrono::steady_clock::now() - start);
     if (out.isNil()) state.SkipWithError("Convert failed");
   }
-  ours /= static_cast<double>(state.iterations());
-  const double sox = SoxSeconds(soxOutput, 3);
-  state.counters["sox_ms"] = sox * 1000;
-  state.counters["ratio"] = sox / ours;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
 }
 
-void BM_ConvertToUlaw(benchmark::State& state) {
-  ConvertBeside(state, kRate, 16, 2, "ulaw",
-                "-t raw -e mu-law -b 8 '" + (Dir() / "out.ulaw").string() + "'");
+void BM_ConvertToUlaw(benchmark::State& state) { Convert(state, kRate, 16, 2, "ulaw"); }
+void BM_SoxToUlaw(benchmark::State& state) {
+  SoxBeside(state, "-t raw -e mu-law -b 8 '" + (Dir() / "out.ulaw").string() + "'");
 }
-void BM_ConvertToIma4(benchmark::State& state) {
-  ConvertBeside(state, kRate, 16, 2, "ima4",
-                "-e ima-adpcm '" + (Dir() / "out-ima.wav").string() + "'");
+void BM_ConvertToIma4(benchmark::State& state) { Convert(state, kRate, 16, 2, "ima4"); }
+void BM_SoxToImaAdpcmWav(benchmark::State& state) {
+  SoxBeside(state, "-e ima-adpcm '" + (Dir() / "out-ima.wav").string() + "'");
 }
-void BM_Convert44100To48000(benchmark::State& state) {
-  ConvertBeside(state, 48000, 16, 2, "sowt",
-                "-t raw -e signed -b 16 -L '" + (Dir() / "out48.raw").string() + "' rate -h 48000");
+void BM_Convert44100To48000(benchmark::State& state) { Convert(state, 48000, 16, 2, "sowt"); }
+void BM_Sox44100To48000(benchmark::State& state) {
+  SoxBeside(state, "-t raw -e signed -b 16 -L '" + (Dir() / "out48.raw").string() +
+                       "' rate -h 48000");
 }
 
 }  // namespace
 
 BENCHMARK(BM_ConvertToUlaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxToUlaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertToIma4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxToImaAdpcmWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert44100To48000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_Sox44100To48000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"Convert 60 s stereo 16-bit to ulaw", "BM_ConvertToUlaw/real_time", "BM_SoxToUlaw/real_time", 1.0},
+    {"Convert 60 s stereo 16-bit to ima4", "BM_ConvertToIma4/real_time",
+     "BM_SoxToImaAdpcmWav/real_time", 1.0},
+    {"Convert 60 s stereo 44100 to 48000 Hz", "BM_Convert44100To48000/real_time",
+     "BM_Sox44100To48000/real_time", 1.0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)
