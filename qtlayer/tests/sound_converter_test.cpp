@@ -306,6 +306,15 @@ TEST_F(SoundConverterTest, ChannelCountChanges) {
     ASSERT_EQ(both[2 * f], m[f]);
     ASSERT_EQ(both[2 * f + 1], m[f]);
   }
+  // Three channels to two fold the third onto the first; two to three repeat the first.
+  const int16_t threeFrames[] = {1000, 2000, 3000, -400, 0, 801};
+  const std::string three(reinterpret_cast<const char*>(threeFrames), sizeof threeFrames);
+  EXPECT_EQ(Samples16(Convert(Format("sowt", 3, 16, 8000), Format("sowt", 2, 16, 8000), three)),
+            (std::vector<int16_t>{2000, 2000, 201, 0}));
+  EXPECT_EQ(Samples16(Convert(Format("sowt", 2, 16, 8000), Format("sowt", 3, 16, 8000),
+                              three.substr(0, 8))),
+            (std::vector<int16_t>{1000, 2000, 1000, 3000, -400, 3000}));
+
   // Mono at 8000 to stereo µ-law at 16000: twice the frames, both channels alike.
   const std::string up = Convert(Format("sowt", 1, 16, 8000), Format("ulaw", 2, 16, 16000), one);
   ASSERT_EQ(up.size(), 4 * m.size());
