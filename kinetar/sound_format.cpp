@@ -97,7 +97,8 @@ bool SelectSoundSettings(xolm::ObjectRef self) noexcept {
   char* fields = reinterpret_cast<char*>(&SoundFormatDataOf(self));
   for (const DialogField& field : kDialogFields)
     qt::SCSetInfo(dialog, field.infoType, fields + field.offset);
-  const ComponentResult shown = qt::SCRequestImageSettings(dialog);
+  // The dialog's 16-bit result: negative for an error, scUserCancelled for a cancel.
+  const auto shown = static_cast<int16_t>(qt::SCRequestImageSettings(dialog));
   const bool confirmed = shown >= 0 && shown != scUserCancelled;
   if (confirmed) {
     for (const DialogField& field : kDialogFields)
