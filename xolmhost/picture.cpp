@@ -9,6 +9,7 @@
 #include "xolmhost/host.h"
 #include "xolmhost/movie_player.h"
 #include "xolmhost/picture_files.h"
+#include "xolmhost/service_entry.h"
 
 namespace xolmhost {
 namespace {
@@ -187,70 +188,70 @@ PicturePayload* LivePicture(Host& host, ObjectValue* o, const char* service) {
 // --- services ---
 
 void LockPictureDescription(ObjectValue* o, xolm::PictureDescription* description) {
-  Host& host = Host::Current();
-  if (host.serviceCall("lockPictureDescription")) return;
-  PicturePayload* p = LivePicture(host, o, "lockPictureDescription");
-  if (!p || !description) return;
-  ++p->locks;
-  description->kind = p->kind;
-  description->data = DataOf(host, *p);
-  description->width = p->image.width;
-  description->height = p->image.height;
+  ServeVoid("lockPictureDescription", [&](Host& host) {
+    PicturePayload* p = LivePicture(host, o, "lockPictureDescription");
+    if (!p || !description) return;
+    ++p->locks;
+    description->kind = p->kind;
+    description->data = DataOf(host, *p);
+    description->width = p->image.width;
+    description->height = p->image.height;
+  });
 }
 
 void UnlockPictureDescription(ObjectValue* o) {
-  Host& host = Host::Current();
-  if (host.serviceCall("unlockPictureDescription")) return;
-  PicturePayload* p = LivePicture(host, o, "unlockPictureDescription");
-  if (!p) return;
-  if (p->locks == 0) return host.fault("unlockPictureDescription of a Picture whose description is not locked");
-  if (--p->locks == 0) p->releaseLockedForms();
+  ServeVoid("unlockPictureDescription", [&](Host& host) {
+    PicturePayload* p = LivePicture(host, o, "unlockPictureDescription");
+    if (!p) return;
+    if (p->locks == 0) return host.fault("unlockPictureDescription of a Picture whose description is not locked");
+    if (--p->locks == 0) p->releaseLockedForms();
+  });
 }
 
 ObjectValue* BuildPictureFromGWorld(GWorldPtr world, int32_t) {
-  Host& host = Host::Current();
-  if (host.serviceCall("XOLMBuildPictureFromGWorld")) return nullptr;
-  const QTDispatchTable* qt = HostMediaTable(host);
-  PixMapHandle pm = qt ? qt->GetGWorldPixMap(world) : nullptr;
-  if (!pm) return nullptr;
-  if ((qt->GetPixelsState(pm) & pixelsLocked) == 0) {
-    host.fault("XOLMBuildPictureFromGWorld of a world whose pixels are not locked");
-    return nullptr;
-  }
-  RgbImage image;
-  if (!ReadWorld(*qt, world, &image)) return nullptr;
-  return MakePicture(host, std::move(image)).release();
+  return Serve("XOLMBuildPictureFromGWorld", static_cast<ObjectValue*>(nullptr), [&](Host& host) -> ObjectValue* {
+    const QTDispatchTable* qt = HostMediaTable(host);
+    PixMapHandle pm = qt ? qt->GetGWorldPixMap(world) : nullptr;
+    if (!pm) return nullptr;
+    if ((qt->GetPixelsState(pm) & pixelsLocked) == 0) {
+      host.fault("XOLMBuildPictureFromGWorld of a world whose pixels are not locked");
+      return nullptr;
+    }
+    RgbImage image;
+    if (!ReadWorld(*qt, world, &image)) return nullptr;
+    return MakePicture(host, std::move(image)).release();
+  });
 }
 
 // The bitmap is read through the media library (which checks it against its handle) by drawing
 // its picture at its own size into a 32-bit world.
 ObjectValue* BuildPictureFromDIB(::Handle dib, int32_t) {
-  Host& host = Host::Current();
-  if (host.serviceCall("XOLMBuildPictureFromDIB")) return nullptr;
-  const QTDispatchTable* qt = HostMediaTable(host);
-  PicHandle picture = nullptr;
-  if (!qt || qt->NewPictureFromDIB(dib, &picture) != noErr) return nullptr;
-  const Rect frame = (**picture).picFrame;
-  GWorldPtr world = nullptr;
-  RgbImage image;
-  bool read = false;
-  if (qt->QTNewGWorld(&world, k32ARGBPixelFormat, &frame, nullptr, nullptr, 0) == noErr) {
-    CGrafPtr port;
-    GDHandle device;
-    qt->GetGWorld(&port, &device);
-    qt->SetGWorld(world, nullptr);
-    qt->DrawPicture(picture, &frame);
-    read = qt->GetMoviesError() == noErr;
-    qt->SetGWorld(port, device);
-    read = read && ReadWorld(*qt, world, &image);
-    qt->DisposeGWorld(world);
-  }
-  qt->KillPicture(picture);
-  if (!read) return nullptr;
-  // No reference yet: the caller takes the first one with XOLMLockObject.
-  ObjectValue* o = MakePicture(host, std::move(image)).release();
-  --o->refs;
-  return o;
+  return Serve("XOLMBuildPictureFromDIB", static_cast<ObjectValue*>(nullptr), [&](Host& host) -> ObjectValue* {
+    const QTDispatchTable* qt = HostMediaTable(host);
+    PicHandle picture = nullptr;
+    if (!qt || qt->NewPictureFromDIB(dib, &picture) != noErr) return nullptr;
+    const Rect frame = (**picture).picFrame;
+    GWorldPtr world = nullptr;
+    RgbImage image;
+    bool read = false;
+    if (qt->QTNewGWorld(&world, k32ARGBPixelFormat, &frame, nullptr, nullptr, 0) == noErr) {
+      CGrafPtr port;
+      GDHandle device;
+      qt->GetGWorld(&port, &device);
+      qt->SetGWorld(world, nullptr);
+      qt->DrawPicture(picture, &frame);
+      read = qt->GetMoviesError() == noErr;
+      qt->SetGWorld(port, device);
+      read = read && ReadWorld(*qt, world, &image);
+      qt->DisposeGWorld(world);
+    }
+    qt->KillPicture(picture);
+    if (!read) return nullptr;
+    // No reference yet: the caller takes the first one with XOLMLockObject.
+    ObjectValue* o = MakePicture(host, std::move(image)).release();
+    --o->refs;
+    return o;
+  });
 }
 
 // --- script members ---

@@ -6,6 +6,7 @@
 #include "xolmhost/folder_item.h"
 #include "xolmhost/host.h"
 #include "xolmhost/movie_player.h"
+#include "xolmhost/service_entry.h"
 #include "xolmhost/sound_file.h"
 #include "xolmhost/sound_resource.h"
 
@@ -28,17 +29,17 @@ SoundPayload* PayloadOf(const ObjectValue* o) {
 // The sound service: soundKind 1 and the handle for a Sound that holds a resource; nothing is
 // written for anything else, so the caller's cleared record says "no sound".
 void SoundDataService(ObjectValue* sound, int32_t* record) {
-  Host& host = Host::Current();
-  if (host.serviceCall("")) return;
-  if (!record || !sound) return;
-  if (!host.isLiveObject(sound)) {
-    host.fault("sound service of a dead object");
-    return;
-  }
-  SoundPayload* payload = PayloadOf(sound);
-  if (!payload || !payload->handle) return;
-  record[0] = 1;
-  record[1] = static_cast<int32_t>(reinterpret_cast<intptr_t>(payload->handle));
+  ServeVoid("", [&](Host& host) {
+    if (!record || !sound) return;
+    if (!host.isLiveObject(sound)) {
+      host.fault("sound service of a dead object");
+      return;
+    }
+    SoundPayload* payload = PayloadOf(sound);
+    if (!payload || !payload->handle) return;
+    record[0] = 1;
+    record[1] = static_cast<int32_t>(reinterpret_cast<intptr_t>(payload->handle));
+  });
 }
 
 uint32_t CodeOf(const std::string& text) {
