@@ -281,6 +281,16 @@ TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
        {"nmhd"}},
       {"chapters.mov", kVideo + "-i '@/chapters.txt' -map 0 -map_chapters 1 -c:v mpeg4",
        {"tref", "gmhd"}},
+      {"version1.mov", "-f lavfi -i testsrc=size=32x24:rate=5:duration=5 -c:v mjpeg "
+                       "-video_track_timescale 1000000000", {"mdhd"}},
+  };
+  // A rewritten header keeps the version it was read with (byte 8: after size, type).
+  const auto versions = [](const std::vector<Atom>& atoms) {
+    std::string found;
+    for (const Atom& atom : atoms)
+      if (atom.path.ends_with("/mdhd") || atom.path.ends_with("/tkhd") || atom.path == "moov/mvhd")
+        found += atom.bytes.at(8);
+    return found;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,6 +316,10 @@ TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
     const std::vector<Atom> after = AtomsOf(ReadFile(path));
     EXPECT_NE(AtomsUnder(after, "moov/trak/tkhd"), AtomsUnder(before, "moov/trak/tkhd"));
     EXPECT_EQ(kept(after), kept(before));
+    EXPECT_EQ(versions(after), versions(before));
+    if (std::string(c.name) == "version1.mov") {
+      EXPECT_NE(versions(before).find('\1'), std::string::npos);
+    }
     EXPECT_EQ(Packets(path), packets);
   }
 }
