@@ -7,6 +7,7 @@
 #include "xolmhost/memory_block.h"
 #include "xolmhost/memory_block_members.h"
 #include "xolmhost/movie_player.h"
+#include "xolmhost/picture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +155,7 @@ void Host::installHostClasses() {
   InstallMemoryBlockMembers(*this);
   InstallFolderItem(*this);
   InstallMoviePlayer(*this);
+  InstallPicture(*this);
 }
 
 }  // namespace xolmhost

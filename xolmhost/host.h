@@ -43,6 +43,8 @@ struct ClassInfo;
 // Native state a host class keeps for an object (a folder item's path, a picture's pixels).
 struct NativePayload {
   virtual ~NativePayload() = default;
+  // What the accounting report must list while the object lives (empty when nothing).
+  virtual std::string accountingIssue() const { return {}; }
 };
 
 // Host-side layout of an object: eight header words, then one zero-filled instance-data area
@@ -368,6 +370,12 @@ class Host {
   int32_t serial_ = 0;
   Host* previous_ = nullptr;
 };
+
+// The function a record's function word names, callable with its own signature.
+template <typename F>
+F FunctionAt(const void* word) {
+  return reinterpret_cast<F>(const_cast<void*>(word));
+}
 
 // Path of a built plug-in by name ("ombrel" -> <plugin dir>/ombrel.so).
 std::string PluginPath(const std::string& dir, const std::string& name);
