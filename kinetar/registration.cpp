@@ -3,6 +3,7 @@
 // host's movie support is started and the media library's version read.
 #include "host/plugin_main.h"
 #include "kinetar/editable_movie.h"
+#include "kinetar/movie_pictures.h"
 #include "kinetar/player_position.h"
 #include "kinetar/quicktime.h"
 #include "kinetar/sound.h"
@@ -75,6 +76,8 @@ PropertyRecord movieProperties[] = {
     {.name = "Position", .type = "Double", .getter = Fn(&MoviePosition), .setter = Fn(&SetMoviePosition)},
     {.name = "Duration", .type = "Double", .getter = Fn(&MovieDuration), .setter = nullptr},
     {.name = "EOF", .type = "Boolean", .getter = Fn(&MovieEOF), .setter = nullptr},
+    {.name = "Picture", .type = "Picture", .getter = Fn(&MoviePicture), .setter = nullptr},
+    {.name = "Poster", .type = "Picture", .getter = Fn(&MoviePoster), .setter = nullptr},
     {.name = "UserData", .type = "QTUserData", .getter = Fn(&MovieUserData), .setter = nullptr},
     {.name = "TimeScale", .type = "Integer", .getter = Fn(&MovieTimeScale), .setter = Fn(&SetMovieTimeScale)},
     {.name = "TimeValue", .type = "Integer", .getter = Fn(&MovieTimeValue), .setter = Fn(&SetMovieTimeValue)},
