@@ -129,6 +129,7 @@ struct Codec {
   const char* arguments;
   double minPsnr;  // INFINITY: exact
 };
+void PrintTo(const Codec& c, std::ostream* out) { *out << "ffmpeg " << c.arguments; }
 
 // For the lossy codecs the reference is ffmpeg's decoder and colour conversion of the same
 // samples: libavcodec's codecs decode the same YUV, so only the conversion to RGB may differ;
