@@ -123,7 +123,7 @@ class MovieFileTest : public KinetarTest {
   std::string Make(const std::string& name, std::string options) {
     const std::string path = scratch.file(name);
     for (size_t at; (at = options.find("@/")) != std::string::npos;)
-      options.replace(at, 2, scratch.path().string() + "/");
+      options.replace(at, 2, scratch.slashed());
     RunTool("ffmpeg -v quiet -y " + options + " '" + path + "'");
     EXPECT_TRUE(std::filesystem::exists(path)) << options;
     return path;
