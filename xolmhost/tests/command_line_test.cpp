@@ -59,8 +59,12 @@ TEST_P(CommandLine, AnswersOnTheRightStreamWithItsStatus) {
   const std::string expected = Substituted(c.output, dir.path());
   EXPECT_EQ(all.status, c.status) << all.output;
   EXPECT_EQ(all.output.substr(0, expected.size()), expected);
-  if (c.status == 0) EXPECT_EQ(out.output, all.output) << "help and results go to standard output only";
-  if (c.oneLine) EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 1) << all.output;
+  if (c.status == 0) {
+    EXPECT_EQ(out.output, all.output) << "help and results go to standard output only";
+  }
+  if (c.oneLine) {
+    EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 1) << all.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kCases),
