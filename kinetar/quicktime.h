@@ -114,6 +114,23 @@ KINETAR_ROUTINE(DrawPicture)
 KINETAR_ROUTINE(CopyBits)
 KINETAR_ROUTINE(NewPictureFromDIB)
 KINETAR_ROUTINE(NewDIBFromPicture)
+// Sound formats, sound headers and the standard sound dialog.
+KINETAR_ROUTINE(HGetState)
+KINETAR_ROUTINE(HSetState)
+KINETAR_ROUTINE(GetCompressionInfo)
+KINETAR_ROUTINE(ParseSndHeader)
+KINETAR_ROUTINE(OpenDefaultComponent)
+KINETAR_ROUTINE(CloseComponent)
+KINETAR_ROUTINE(SCSetInfo)
+KINETAR_ROUTINE(SCGetInfo)
+KINETAR_ROUTINE(SCRequestImageSettings)
+// The sound converter.
+KINETAR_ROUTINE(SoundConverterOpen)
+KINETAR_ROUTINE(SoundConverterClose)
+KINETAR_ROUTINE(SoundConverterGetBufferSizes)
+KINETAR_ROUTINE(SoundConverterBeginConversion)
+KINETAR_ROUTINE(SoundConverterConvertBuffer)
+KINETAR_ROUTINE(SoundConverterEndConversion)
 #undef KINETAR_ROUTINE
 
 }  // namespace qt

@@ -289,6 +289,95 @@ typedef struct QTLPixMap* PixMapHandle;
 typedef struct QTLGDevice* GDHandle;
 typedef void* CTabHandle;        /* colour tables are not used: always null */
 typedef uint32_t GWorldFlags;
+/* ---- Sound, components and dialogs ---------------------------------------------------- */
+
+/* Sound formats (four-char codes) and the compression ids of compression information. */
+enum {
+  kOffsetBinary = 0x72617720,             /* 'raw ': 8-bit unsigned, 0x80 silence */
+  kTwosComplement = 0x74776F73,           /* 'twos': 8- or 16-bit signed, big-endian */
+  k16BitLittleEndianFormat = 0x736F7774,  /* 'sowt': 8- or 16-bit signed, little-endian */
+  k24BitFormat = 0x696E3234,              /* 'in24' */
+  k32BitFormat = 0x696E3332,              /* 'in32' */
+  kFloat32Format = 0x666C3332,            /* 'fl32' */
+  kFloat64Format = 0x666C3634,            /* 'fl64' */
+  kULawCompression = 0x756C6177,          /* 'ulaw' */
+  kALawCompression = 0x616C6177,          /* 'alaw' */
+  kIMACompression = 0x696D6134,           /* 'ima4' */
+  kMACE3Compression = 0x4D414333,         /* 'MAC3' */
+  kMACE6Compression = 0x4D414336          /* 'MAC6' */
+};
+enum {
+  notCompressed = 0,
+  fixedCompression = -1,   /* the format field names the compression */
+  variableCompression = -2,
+  threeToOne = 3,          /* MACE 3:1 */
+  sixToOne = 4             /* MACE 6:1 */
+};
+
+/* Sound results. */
+enum {
+  badFormat = -206,              /* a sound resource that does not parse */
+  siInvalidCompression = -223,   /* a format this library does not know */
+  invalidComponentID = -3000     /* a component instance not opened here, or closed */
+};
+
+/* Compression information: the packet figures of one format (GetCompressionInfo). */
+#pragma pack(push, 2)
+typedef struct CompressionInfo {
+  int32_t recordSize;        /* 20 */
+  OSType format;
+  int16_t compressionID;
+  uint16_t samplesPerPacket; /* frames one packet yields */
+  uint16_t bytesPerPacket;   /* bytes of one channel's packet */
+  uint16_t bytesPerFrame;    /* bytes of one packet of every channel */
+  uint16_t bytesPerSample;   /* 1 for 8-bit samples, else 2 */
+  int16_t futureUse1;
+} CompressionInfo;
+#pragma pack(pop)
+
+/* One side of a sound: what ParseSndHeader reports and what a sound converter is opened with. */
+typedef struct SoundComponentData {
+  int32_t flags;
+  OSType format;
+  int16_t numChannels;
+  int16_t sampleSize;      /* bits of one decoded sample */
+  uint32_t sampleRate;     /* unsigned 16.16 */
+  int32_t sampleCount;
+  uint8_t* buffer;
+  int32_t reserved;
+} SoundComponentData;
+
+#ifdef __cplusplus
+static_assert(sizeof(CompressionInfo) == 20, "compression information");
+static_assert(sizeof(SoundComponentData) == 28, "sound component data");
+#endif
+
+/* Components, opened by type and subtype. */
+enum {
+  StandardCompressionType = 0x73636469,          /* 'scdi': the standard settings dialogs */
+  StandardCompressionSubTypeSound = 0x736F756E   /* 'soun' */
+};
+/* Settings of the standard sound dialog (SCSetInfo / SCGetInfo); `info` points at the field. */
+enum {
+  scSoundSampleRateType = 0x73737274,    /* 'ssrt': uint32_t, unsigned 16.16 */
+  scSoundSampleSizeType = 0x73737373,    /* 'ssss': int16_t bits */
+  scSoundChannelCountType = 0x73736363,  /* 'sscc': int16_t */
+  scSoundCompressionType = 0x73736374    /* 'ssct': OSType */
+};
+/* SCRequestImageSettings: 0 confirmed, scUserCancelled cancelled, negative an error. */
+enum { scUserCancelled = 1 };
+
+/* The host's answer to a modal dialog. The library calls it with the dialog's name and the
+ * settings the dialog opens with, as text: name=value pairs separated by spaces. To confirm, the
+ * responder writes the chosen settings in the same form into `chosen` (zero-terminated, at most
+ * `chosenCapacity` bytes with the zero) and returns 1; names it leaves out keep their preset
+ * values. To cancel it returns 0. With no responder installed every dialog is cancelled. */
+typedef Boolean (QTL_CALL *DialogResponderProc)(void* refCon, const char* dialogName,
+                                                const char* presetSettings, char* chosen,
+                                                int32_t chosenCapacity);
+
+/* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
+typedef struct QTLSoundConverter* SoundConverter;
 
 /* ---- The routine table ----------------------------------------------------------------- */
 
@@ -560,6 +649,62 @@ typedef struct QTDispatchTable {
   PicHandle (QTL_CALL *GetMoviePosterPict)(Movie theMovie);
 
   /* ---- Sound ---- */
+
+  /* Packet figures of a format (compressionID fixedCompression: named by `format`; the other ids
+   * as a sound header gives them). An unknown format is siInvalidCompression with a record of
+   * that format whose four figures are 0; a channel count below 1, or one whose bytesPerFrame
+   * passes 65535, is paramErr with bytesPerFrame 0. */
+  OSErr (QTL_CALL *GetCompressionInfo)(int16_t compressionID, OSType format, int16_t numChannels,
+                                       int16_t sampleSize, CompressionInfo* cp);
+  /* Reads a format 1 or format 2 'snd ' resource: its sampled sound's description (sampleCount
+   * the number of frames; flags, buffer and reserved 0), the number of frames (for packet formats
+   * the packets of every channel) and the offset of the first sample byte within the handle. The
+   * samples lie wholly inside the handle; anything else is badFormat (siInvalidCompression for a
+   * compressed header of an unknown format). Out-arguments may be null. */
+  OSErr (QTL_CALL *ParseSndHeader)(Handle sndHandle, SoundComponentData* sndInfo,
+                                   uint32_t* numFrames, uint32_t* dataOffset);
+
+  /* Components. A subtype of 0 takes the first of the type; null when there is none. The
+   * standard settings dialog's sound subtype opens at 44100 Hz, 16 bits, 2 channels, 'twos'. */
+  ComponentInstance (QTL_CALL *OpenDefaultComponent)(OSType componentType,
+                                                     OSType componentSubType);
+  OSErr (QTL_CALL *CloseComponent)(ComponentInstance ci);
+  /* The standard settings dialog (StandardCompressionType). `info` points at a field of the
+   * info type's width; unknown types are badComponentSelector. */
+  ComponentResult (QTL_CALL *SCSetInfo)(ComponentInstance ci, OSType infoType, void* info);
+  ComponentResult (QTL_CALL *SCGetInfo)(ComponentInstance ci, OSType infoType, void* info);
+  /* Shows the dialog through the dialog responder ("Sound Settings": rate, size, channels,
+   * compression). Confirmed settings replace the preset ones when a dialog could offer them (a
+   * rate in (0, 65536), 1 to 32767 channels, a known format at a size it is stored in; a format
+   * of one size takes that size); otherwise paramErr and the preset stays. */
+  ComponentResult (QTL_CALL *SCRequestImageSettings)(ComponentInstance ci);
+
+  /* Dialogs: the host installs its responder (null removes it). */
+  void (QTL_CALL *SetDialogResponder)(DialogResponderProc responder, void* refCon);
+
+  /* Sound converter. Frames are sample frames of the decoded sound; for 'ima4' one packet group
+   * (34 bytes per channel) holds 64 frames, and its input comes in whole groups (paramErr
+   * otherwise). A conversion runs between BeginConversion and EndConversion (paramErr outside
+   * one); EndConversion writes what the resampler and a partly filled 'ima4' group still hold,
+   * the group padded with silence. An output buffer of the outputBytes that GetBufferSizes gave
+   * holds what ConvertBuffer makes of at most its inputFrames, and what EndConversion writes.
+   * Channel counts change by averaging (fewer) or repeating (more) channels; sample rates
+   * through a band-limited resampler. Open refuses formats it cannot read or write (unknown
+   * formats and sizes, MACE, 'ima4' beyond two channels: siInvalidCompression), channel counts
+   * outside 1..16, a rate of 0 and rates more than 256 times apart (paramErr). */
+  OSErr (QTL_CALL *SoundConverterOpen)(const SoundComponentData* inputFormat,
+                                       const SoundComponentData* outputFormat,
+                                       SoundConverter* sc);
+  OSErr (QTL_CALL *SoundConverterClose)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterGetBufferSizes)(SoundConverter sc, uint32_t inputBytesTarget,
+                                                 uint32_t* inputFrames, uint32_t* inputBytes,
+                                                 uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterBeginConversion)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterConvertBuffer)(SoundConverter sc, const void* inputPtr,
+                                                uint32_t inputFrames, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterEndConversion)(SoundConverter sc, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
 
 } QTDispatchTable;
 

@@ -3,6 +3,9 @@
 
 #include "qtlayer/dib_conversion.h"
 #include "qtlayer/drawing.h"
+#include "qtlayer/components.h"
+#include "qtlayer/compression_info.h"
+#include "qtlayer/dialog_responder.h"
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
 #include "qtlayer/media.h"
@@ -12,6 +15,9 @@
 #include "qtlayer/movies.h"
 #include "qtlayer/pictures.h"
 #include "qtlayer/quickdraw.h"
+#include "qtlayer/sound_converter.h"
+#include "qtlayer/sound_headers.h"
+#include "qtlayer/standard_compression.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -152,6 +158,20 @@ constexpr QTDispatchTable kTable = {
     .NewDIBFromPicture = qtl::NewDIBFromPicture,
     .GetMoviePict = qtl::GetMoviePict,
     .GetMoviePosterPict = qtl::GetMoviePosterPict,
+    .GetCompressionInfo = qtl::GetCompressionInfo,
+    .ParseSndHeader = qtl::ParseSndHeader,
+    .OpenDefaultComponent = qtl::OpenDefaultComponent,
+    .CloseComponent = qtl::CloseComponent,
+    .SCSetInfo = qtl::SCSetInfo,
+    .SCGetInfo = qtl::SCGetInfo,
+    .SCRequestImageSettings = qtl::SCRequestImageSettings,
+    .SetDialogResponder = qtl::SetDialogResponder,
+    .SoundConverterOpen = qtl::SoundConverterOpen,
+    .SoundConverterClose = qtl::SoundConverterClose,
+    .SoundConverterGetBufferSizes = qtl::SoundConverterGetBufferSizes,
+    .SoundConverterBeginConversion = qtl::SoundConverterBeginConversion,
+    .SoundConverterConvertBuffer = qtl::SoundConverterConvertBuffer,
+    .SoundConverterEndConversion = qtl::SoundConverterEndConversion,
 };
 
 }  // namespace

@@ -3,11 +3,13 @@
 // plugin_loading.cpp, strings and objects with their accounting in accounting.cpp, the
 // MemoryBlock class in memory_block.cpp.
 #include "xolmhost/host.h"
+#include "xolmhost/dialog_responder.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/memory_block.h"
 #include "xolmhost/memory_block_members.h"
 #include "xolmhost/movie_player.h"
 #include "xolmhost/picture.h"
+#include "xolmhost/sound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,8 @@ void Host::installHostClasses() {
   InstallFolderItem(*this);
   InstallMoviePlayer(*this);
   InstallPicture(*this);
+  InstallSound(*this);
+  InstallDialogResponder(*this);
 }
 
 }  // namespace xolmhost

@@ -19,6 +19,7 @@ struct CommandCase {
   std::string output;     // expected at the start of standard output (and error, for mistakes)
   bool oneLine;           // a mistake is told in exactly one line
 };
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << "xolmhost " << c.arguments; }
 
 const std::string kPlugins = XOLM_PLUGIN_DIR;
 
