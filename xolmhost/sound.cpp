@@ -15,7 +15,7 @@ namespace {
 // What a Sound owns: its resource, in a handle of the media library.
 struct SoundPayload : NativePayload {
   const QTDispatchTable* table = nullptr;
-  Handle handle = nullptr;
+  ::Handle handle = nullptr;
   ~SoundPayload() override {
     if (handle) table->DisposeHandle(handle);
   }
@@ -54,7 +54,7 @@ uint32_t FixedRate(double rate) {
 }
 
 Object SoundOf(Host& host, const QTDispatchTable* table, const std::vector<uint8_t>& resource) {
-  Handle handle = nullptr;
+  ::Handle handle = nullptr;
   if (table->PtrToHand(resource.data(), &handle, static_cast<int32_t>(resource.size())) != noErr)
     return Object{};
   auto payload = std::make_unique<SoundPayload>();
@@ -115,7 +115,7 @@ Object OpenSoundFile(Host& host, const std::string& path) {
                    contents->sampleRate, contents->samples.data(), contents->samples.size());
 }
 
-Handle SoundHandle(const Object& sound) {
+::Handle SoundHandle(const Object& sound) {
   SoundPayload* payload = PayloadOf(sound.get());
   return payload ? payload->handle : nullptr;
 }

@@ -30,6 +30,6 @@ Object SoundWithResource(Host& host, const std::vector<uint8_t>& resource);
 Object OpenSoundFile(Host& host, const std::string& path);
 
 // The handle a Sound holds; null for a Sound made without one (New Sound).
-Handle SoundHandle(const Object& sound);
+::Handle SoundHandle(const Object& sound);
 
 }  // namespace xolmhost

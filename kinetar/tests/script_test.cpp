@@ -3,33 +3,33 @@
 #include <sstream>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 namespace kinetar::testing {
 namespace {
 
 // Runs scripts/NAME.bas in `folder` and compares what it prints with scripts/NAME.out.
-void ExpectScriptPrints(const ScratchDir& folder, const std::string& name) {
+void ExpectScriptPrints(const ScratchDirectory& folder, const std::string& name) {
   const std::string scripts = std::string(XOLM_SOURCE_DIR) + "/kinetar/tests/scripts/";
   std::ifstream expected(scripts + name + ".out");
   std::ostringstream expectedText;
   expectedText << expected.rdbuf();
-  const xolmhost::testing::CommandResult run = xolmhost::testing::RunCommand(
-      "cd '" + folder.path().string() + "' && '" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" +
+  const xolm::testing::CommandResult run = xolm::testing::RunCommand(
+      "cd '" + folder.path() + "' && '" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" +
       XOLM_PLUGIN_DIR + "' '" + scripts + name + ".bas' 2>&1");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, expectedText.str());
 }
 
 TEST(KinetarScript, MoviesTracksUserDataAndThePlayer) {
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   RunTool("ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10:duration=2 -c:v png "
           "-movie_timescale 600 -video_track_timescale 600 '" + scratch.file("clip.mov") + "'");
   ExpectScriptPrints(scratch, "movies");
 }
 
 TEST(KinetarScript, SoundFormatsSoundsAndTheSettingsDialog) {
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   RunTool("sox -n -r 8000 -c 2 -b 16 '" + scratch.file("tone.wav") + "' synth 0.05 sine 440");
   ExpectScriptPrints(scratch, "sounds");
 }
