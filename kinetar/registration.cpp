@@ -1,11 +1,13 @@
 // kinetar's surface, registered in this order: the classes, then the extensions of the host's
-// MoviePlayer, FolderItem and Sound. Before anything is registered the host's movie support is started
-// and the media library's version read.
+// MoviePlayer, FolderItem and Sound, then the global methods. Before anything is registered the
+// host's movie support is started and the media library's version read.
 #include "host/plugin_main.h"
 #include "kinetar/editable_movie.h"
+#include "kinetar/movie_pictures.h"
 #include "kinetar/player_position.h"
 #include "kinetar/quicktime.h"
 #include "kinetar/sound.h"
+#include "kinetar/sound_converter.h"
 #include "kinetar/sound_format.h"
 #include "kinetar/track.h"
 #include "kinetar/user_data.h"
@@ -33,6 +35,10 @@ MethodRecord soundFormatMethods[] = {
     {Fn(&SelectSoundSettings), nullptr, "SelectSettings() As Boolean"},
     {Fn(&ConstructSoundFormat), nullptr,
      "SoundFormat(rate As Double, SampleSize As Integer, ChannelCount As Integer, compression As String)"},
+};
+
+MethodRecord soundConverterMethods[] = {
+    {Fn(&ConvertSamples), nullptr, "Convert(samples As String) As String"},
 };
 
 MethodRecord userDataMethods[] = {
@@ -70,6 +76,8 @@ PropertyRecord movieProperties[] = {
     {.name = "Position", .type = "Double", .getter = Fn(&MoviePosition), .setter = Fn(&SetMoviePosition)},
     {.name = "Duration", .type = "Double", .getter = Fn(&MovieDuration), .setter = nullptr},
     {.name = "EOF", .type = "Boolean", .getter = Fn(&MovieEOF), .setter = nullptr},
+    {.name = "Picture", .type = "Picture", .getter = Fn(&MoviePicture), .setter = nullptr},
+    {.name = "Poster", .type = "Picture", .getter = Fn(&MoviePoster), .setter = nullptr},
     {.name = "UserData", .type = "QTUserData", .getter = Fn(&MovieUserData), .setter = nullptr},
     {.name = "TimeScale", .type = "Integer", .getter = Fn(&MovieTimeScale), .setter = Fn(&SetMovieTimeScale)},
     {.name = "TimeValue", .type = "Integer", .getter = Fn(&MovieTimeValue), .setter = Fn(&SetMovieTimeValue)},
@@ -96,6 +104,10 @@ PropertyRecord soundProperties[] = {
     {.name = "Samples", .type = "String", .getter = Fn(&SoundSamples), .setter = nullptr},
 };
 
+MethodRecord getSoundConverter{
+    Fn(&GetSoundConverter), nullptr,
+    "GetSoundConverter(inputFormat As SoundFormat, outputFormat As SoundFormat) As SoundConverter"};
+
 ClassRecord playerExtension{.name = "MoviePlayer",
                             .properties = playerProperties,
                             .propertyCount = CountOf(playerProperties)};
@@ -115,6 +127,11 @@ ClassRecord kSoundFormatClass{.name = "SoundFormat",
                               .propertyCount = CountOf(soundFormatProperties),
                               .methods = soundFormatMethods,
                               .methodCount = CountOf(soundFormatMethods)};
+ClassRecord kSoundConverterClass{.name = "SoundConverter",
+                                 .dataSize = sizeof(SoundConverterData),
+                                 .destructor = Fn(&DestroySoundConverter),
+                                 .methods = soundConverterMethods,
+                                 .methodCount = CountOf(soundConverterMethods)};
 ClassRecord kUserDataClass{.name = "QTUserData",
                            .dataSize = sizeof(UserDataData),
                            .methods = userDataMethods,
@@ -140,6 +157,7 @@ void xolm::RegisterDeliverable() {
   ReadMediaVersion();
 
   host::PluginRegisterClass(&kSoundFormatClass);
+  host::PluginRegisterClass(&kSoundConverterClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
   host::PluginRegisterClass(&kEditableMovieClass);
@@ -147,4 +165,8 @@ void xolm::RegisterDeliverable() {
   host::PluginRegisterClassExtension(&playerExtension);
   host::PluginRegisterClassExtension(&folderItemExtension);
   host::PluginRegisterClassExtension(&soundExtension);
+
+  // After the three exporter and effect factories: the sound converter's factory, so that host
+  // programs can reach SoundConverter at all.
+  host::PluginRegisterMethod(&getSoundConverter);
 }

@@ -209,6 +209,12 @@ enum {
   qtlNotBound = -2095             /* the caller's own: the library is not (yet) bound */
 };
 
+/* Decompression results (frames of movies). */
+enum {
+  codecErr = -8960,               /* a sample that does not decode */
+  noCodecErr = -8961              /* no decoder for the sample's codec */
+};
+
 /* File permissions for OpenMovieFile. */
 enum { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
 
@@ -250,6 +256,39 @@ enum {
 /* HGetState / HSetState bits. */
 enum { kHandleIsLockedBit = 0x80 };
 
+/* Offscreen worlds: NewGWorld flags, GetPixelsState bits and pixel formats. */
+enum {
+  pixelsLocked = 0x80,           /* GetPixelsState: the pixels are locked */
+  useTempMem = 1 << 2            /* NewGWorld: take the pixels from temporary memory */
+};
+enum {
+  k16BE555PixelFormat = 0x00000010, /* 16-bit: big-endian xRRRRRGG GGGBBBBB */
+  k24RGBPixelFormat = 0x00000018,   /* 24-bit: bytes R, G, B */
+  k32ARGBPixelFormat = 0x00000020,  /* 32-bit: bytes A, R, G, B */
+  k24BGRPixelFormat = 0x32344247    /* '24BG': bytes B, G, R */
+};
+
+/* ---- Pictures and offscreen worlds: types --------------------------------------------- */
+
+/* A picture: a handle (made by this library; NewHandle's rules apply) whose block starts with
+ * the picture's size and frame. What follows the frame is the library's own: one bitmap of
+ * 32-bit pixels at the frame's size. Pictures are made by the DIB conversion and by frames of
+ * movies, and disposed of with KillPicture. */
+typedef struct Picture {
+  int16_t picSize;  /* low 16 bits of the block's size */
+  Rect picFrame;    /* (0, 0) to (height, width) */
+} Picture;
+typedef Picture* PicPtr;
+typedef PicPtr* PicHandle;
+
+/* Offscreen worlds, their pixel maps and devices: references valid until DisposeGWorld. A world
+ * is also a port; the current port and device are changed with SetGWorld. */
+typedef struct QTLGWorld* GWorldPtr;
+typedef GWorldPtr CGrafPtr;
+typedef struct QTLPixMap* PixMapHandle;
+typedef struct QTLGDevice* GDHandle;
+typedef void* CTabHandle;        /* colour tables are not used: always null */
+typedef uint32_t GWorldFlags;
 /* ---- Sound, components and dialogs ---------------------------------------------------- */
 
 /* Sound formats (four-char codes) and the compression ids of compression information. */
@@ -336,6 +375,9 @@ enum { scUserCancelled = 1 };
 typedef Boolean (QTL_CALL *DialogResponderProc)(void* refCon, const char* dialogName,
                                                 const char* presetSettings, char* chosen,
                                                 int32_t chosenCapacity);
+
+/* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
+typedef struct QTLSoundConverter* SoundConverter;
 
 /* ---- The routine table ----------------------------------------------------------------- */
 
@@ -548,8 +590,63 @@ typedef struct QTDispatchTable {
    * effects. */
 
   /* ---- Pictures and offscreen worlds ---- */
+  void (QTL_CALL *KillPicture)(PicHandle picture);
+  /* Rect fields are top, left, bottom, right; SetRect takes them as left, top, right, bottom. */
+  void (QTL_CALL *SetRect)(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
+  /* Depths 16 (k16BE555PixelFormat), 24 (k24RGBPixelFormat) and 32 (k32ARGBPixelFormat);
+   * QTNewGWorld takes those formats and k24BGRPixelFormat. Rows are padded to 16 bytes and the
+   * new pixels are 0. The colour table and device are not used; every flag is accepted
+   * (useTempMem changes nothing). paramErr for another depth or an empty rectangle. */
+  OSErr (QTL_CALL *NewGWorld)(GWorldPtr* offscreenGWorld, int16_t pixelDepth,
+                              const Rect* boundsRect, CTabHandle cTable, GDHandle aGDevice,
+                              GWorldFlags flags);
+  OSErr (QTL_CALL *QTNewGWorld)(GWorldPtr* offscreenGWorld, OSType pixelFormat,
+                                const Rect* boundsRect, CTabHandle cTable, GDHandle aGDevice,
+                                GWorldFlags flags);
+  /* Disposing of the current port makes none current (and the main device). */
+  void (QTL_CALL *DisposeGWorld)(GWorldPtr offscreenGWorld);
+  PixMapHandle (QTL_CALL *GetGWorldPixMap)(GWorldPtr offscreenGWorld);
+  GDHandle (QTL_CALL *GetGWorldDevice)(GWorldPtr offscreenGWorld);
+  /* Pixels never move; the lock is a state that GetPixelsState reports as pixelsLocked. */
+  Boolean (QTL_CALL *LockPixels)(PixMapHandle pm);
+  void (QTL_CALL *UnlockPixels)(PixMapHandle pm);
+  GWorldFlags (QTL_CALL *GetPixelsState)(PixMapHandle pm);
+  Ptr (QTL_CALL *GetPixBaseAddr)(PixMapHandle pm);
+  int32_t (QTL_CALL *GetPixRowBytes)(PixMapHandle pm);
+  void (QTL_CALL *GetPixBounds)(PixMapHandle pm, Rect* bounds);
+  OSType (QTL_CALL *GetPixPixelFormat)(PixMapHandle pm);
+  /* The current port (a world, or null for none) and device. Setting a world makes its own
+   * device current whatever gdh says. */
+  void (QTL_CALL *GetGWorld)(CGrafPtr* port, GDHandle* gdh);
+  void (QTL_CALL *SetGWorld)(CGrafPtr port, GDHandle gdh);
+  /* Fills the rectangle (clipped to the current port) with white. */
+  void (QTL_CALL *EraseRect)(const Rect* r);
+  /* A new 86-byte description of the pixel map: 'raw ' at its depth ('24BG' for that format). */
+  OSErr (QTL_CALL *MakeImageDescriptionForPixMap)(PixMapHandle pixmap, ImageDescriptionHandle* idh);
+  /* Draws the picture scaled to fill dstRect of the current port (clipped to its bounds): an
+   * area filter when a side shrinks, bilinear when both grow, exact when the sizes match. */
+  void (QTL_CALL *DrawPicture)(PicHandle myPicture, const Rect* dstRect);
+  /* Copies srcRect (inside the source's bounds) to dstRect, scaled as DrawPicture; every mode
+   * copies and the mask is not used. */
+  void (QTL_CALL *CopyBits)(PixMapHandle srcBits, PixMapHandle dstBits, const Rect* srcRect,
+                            const Rect* dstRect, int16_t mode, void* maskRgn);
+  /* Device-independent bitmaps in handles: BITMAPINFOHEADER, optional colour table, BI_RGB rows
+   * at 16 (5-5-5), 24 or 32 bits, bottom-up or top-down, padded to 4 bytes. A bitmap whose
+   * header or rows do not fit its handle is refused with paramErr. NewDIBFromPicture writes a
+   * bottom-up bitmap at depth 16, 24 or 32. The caller owns what is made. */
+  OSErr (QTL_CALL *NewPictureFromDIB)(Handle dib, PicHandle* picture);
+  OSErr (QTL_CALL *NewDIBFromPicture)(PicHandle picture, int16_t depth, Handle* dib);
 
   /* ---- Frames of movies ---- */
+  /* The picture the movie shows at `time` (GetMoviePosterPict: at its poster time), owned by the
+   * caller (KillPicture): every enabled video track that shows a sample then, composed into the
+   * movie's box (the union of those tracks' rectangles, each at its dimensions moved by its
+   * matrix's translation), lower layers on top, white where no track lies. Null with noErr when no
+   * track shows a sample (the movie's end, a movie without video); null with codecErr for a
+   * sample that does not decode and noCodecErr for a codec nothing here decodes. A walk forward
+   * through the movie decodes each sample once. */
+  PicHandle (QTL_CALL *GetMoviePict)(Movie theMovie, TimeValue time);
+  PicHandle (QTL_CALL *GetMoviePosterPict)(Movie theMovie);
 
   /* ---- Sound ---- */
 
@@ -584,6 +681,30 @@ typedef struct QTDispatchTable {
 
   /* Dialogs: the host installs its responder (null removes it). */
   void (QTL_CALL *SetDialogResponder)(DialogResponderProc responder, void* refCon);
+
+  /* Sound converter. Frames are sample frames of the decoded sound; for 'ima4' one packet group
+   * (34 bytes per channel) holds 64 frames, and its input comes in whole groups (paramErr
+   * otherwise). A conversion runs between BeginConversion and EndConversion (paramErr outside
+   * one); EndConversion writes what the resampler and a partly filled 'ima4' group still hold,
+   * the group padded with silence. An output buffer of the outputBytes that GetBufferSizes gave
+   * holds what ConvertBuffer makes of at most its inputFrames, and what EndConversion writes.
+   * Channel counts change by averaging (fewer) or repeating (more) channels; sample rates
+   * through a band-limited resampler. Open refuses formats it cannot read or write (unknown
+   * formats and sizes, MACE, 'ima4' beyond two channels: siInvalidCompression), channel counts
+   * outside 1..16, a rate of 0 and rates more than 256 times apart (paramErr). */
+  OSErr (QTL_CALL *SoundConverterOpen)(const SoundComponentData* inputFormat,
+                                       const SoundComponentData* outputFormat,
+                                       SoundConverter* sc);
+  OSErr (QTL_CALL *SoundConverterClose)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterGetBufferSizes)(SoundConverter sc, uint32_t inputBytesTarget,
+                                                 uint32_t* inputFrames, uint32_t* inputBytes,
+                                                 uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterBeginConversion)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterConvertBuffer)(SoundConverter sc, const void* inputPtr,
+                                                uint32_t inputFrames, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterEndConversion)(SoundConverter sc, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
 
 } QTDispatchTable;
 

@@ -8,6 +8,7 @@
 #include "xolmhost/memory_block.h"
 #include "xolmhost/memory_block_members.h"
 #include "xolmhost/movie_player.h"
+#include "xolmhost/picture.h"
 #include "xolmhost/sound.h"
 
 #include <cstdio>
@@ -156,6 +157,7 @@ void Host::installHostClasses() {
   InstallMemoryBlockMembers(*this);
   InstallFolderItem(*this);
   InstallMoviePlayer(*this);
+  InstallPicture(*this);
   InstallSound(*this);
   InstallDialogResponder(*this);
 }

@@ -43,6 +43,8 @@ struct ClassInfo;
 // Native state a host class keeps for an object (a folder item's path, a picture's pixels).
 struct NativePayload {
   virtual ~NativePayload() = default;
+  // What the accounting report must list while the object lives (empty when nothing).
+  virtual std::string accountingIssue() const { return {}; }
 };
 
 // Host-side layout of an object: eight header words, then one zero-filled instance-data area
@@ -75,27 +77,27 @@ void ReleaseValue(ObjectValue* o) noexcept;
 
 // An owned reference to a host value (nil when empty). Copying locks, destruction releases.
 template <typename Derived, typename Raw>
-class Handle {
+class HostRef {
  public:
   static Derived Adopt(Raw* v) {  // takes over one reference
     Derived h;
-    static_cast<Handle&>(h).ref_ = v;
+    static_cast<HostRef&>(h).ref_ = v;
     return h;
   }
   static Derived Share(Raw* v) {  // adds one reference
     if (v) LockValue(v);
     return Adopt(v);
   }
-  Handle() = default;
-  Handle(const Handle& other) : ref_(other.ref_) {
+  HostRef() = default;
+  HostRef(const HostRef& other) : ref_(other.ref_) {
     if (ref_) LockValue(ref_);
   }
-  Handle(Handle&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
-  Handle& operator=(Handle other) noexcept {
+  HostRef(HostRef&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
+  HostRef& operator=(HostRef other) noexcept {
     std::swap(ref_, other.ref_);
     return *this;
   }
-  ~Handle() {
+  ~HostRef() {
     if (ref_) ReleaseValue(ref_);
   }
   Raw* get() const { return ref_; }
@@ -107,12 +109,12 @@ class Handle {
   Raw* ref_ = nullptr;
 };
 
-class String : public Handle<String, StringValue> {
+class String : public HostRef<String, StringValue> {
  public:
   std::string bytes() const;  // empty for nil
 };
 
-class Object : public Handle<Object, ObjectValue> {
+class Object : public HostRef<Object, ObjectValue> {
  public:
   const std::string& className() const;
   bool isA(std::string_view className) const;
@@ -368,6 +370,12 @@ class Host {
   int32_t serial_ = 0;
   Host* previous_ = nullptr;
 };
+
+// The function a record's function word names, callable with its own signature.
+template <typename F>
+F FunctionAt(const void* word) {
+  return reinterpret_cast<F>(const_cast<void*>(word));
+}
 
 // Path of a built plug-in by name ("ombrel" -> <plugin dir>/ombrel.so).
 std::string PluginPath(const std::string& dir, const std::string& name);

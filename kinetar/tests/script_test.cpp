@@ -34,5 +34,19 @@ TEST(KinetarScript, SoundFormatsSoundsAndTheSettingsDialog) {
   ExpectScriptPrints(scratch, "sounds");
 }
 
+// A movie's IMA4 sound track from ffmpeg, its packets copied out unchanged to an AIFC file,
+// beside ffmpeg's own decoding of them.
+TEST(KinetarScript, SoundTrackConversion) {
+  ScratchDirectory scratch;
+  RunTool("ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10:duration=1 -f lavfi "
+          "-i sine=frequency=440:sample_rate=22050:duration=1 -ac 2 -c:v png -c:a adpcm_ima_qt '" +
+          scratch.file("clip.mov") + "'");
+  RunTool("ffmpeg -v error -i '" + scratch.file("clip.mov") + "' -map 0:a -c copy '" +
+          scratch.file("track.aifc") + "'");
+  RunTool("ffmpeg -v error -i '" + scratch.file("clip.mov") + "' -map 0:a -c:a pcm_s16le '" +
+          scratch.file("decoded.wav") + "'");
+  ExpectScriptPrints(scratch, "sound_conversion");
+}
+
 }  // namespace
 }  // namespace kinetar::testing
