@@ -181,6 +181,9 @@ TEST_F(EditableMovieTest, MovieTheHostMadeItselfHasNothingToSave) {
   EXPECT_EQ(host.invoke(userData, "UserDataCount", {"abcd"}).i(), 0);
   host.set(movie, "TimeValue", 7);
   EXPECT_EQ(host.get(movie, "TimeValue").i(), 7);
+  // No movie, so no time scale: the seconds read 0, not a division by zero.
+  EXPECT_EQ(host.get(movie, "Position").d(), 0.0);
+  EXPECT_EQ(host.get(movie, "Duration").d(), 0.0);
 }
 
 TEST_F(EditableMovieTest, UserDataReadsMakeDistinctObjectsOverOneList) {

@@ -134,6 +134,7 @@ TEST_F(TrackTest, TrackTheHostMadeItselfDoesNothing) {
   host.invoke(track, "FindFirstSample");
   host.invoke(track, "FindNextKeyFrame");
   EXPECT_EQ(host.get(track, "TrackID").i(), 0);
+  EXPECT_EQ(host.get(track, "Duration").d(), 0.0);  // no movie time scale to divide by
 }
 
 // Packet times of one stream in movie units: ffprobe's times in the stream's time base, scaled to
