@@ -87,26 +87,19 @@ struct RawAtom {
   std::vector<uint8_t> payload;  // its bytes after the header
 };
 
-// One text of an international text item: the text for one region (language) code.
-struct TextEntry {
-  uint16_t regionCode = 0;  // the entry's 16-bit language/region code, kept as the file has it
-  std::string text;         // the text bytes, no terminator, no conversion
-};
-
-// One user data item. Types whose first byte is 0xA9 (the copyright sign) are international text
-// items: their content is `texts` and `bytes` stays empty. Every other item is `bytes` verbatim.
+// One user data item: its type and its payload exactly as the file has it (or as a program
+// gave it). Types whose first byte is 0xA9 (the copyright sign) are international text items,
+// whose payload is a list of text entries (text_entries.h); it is decoded only when a text is
+// asked for, so an item nobody edits is written back byte for byte, whatever it holds.
 struct UserDataItem {
-  FourCC type = 0;               // the item's atom type
-  std::vector<uint8_t> bytes;    // the payload of a plain item
-  std::vector<TextEntry> texts;  // the entries of a text item, in file order
+  FourCC type = 0;             // the item's atom type
+  std::vector<uint8_t> bytes;  // the item's payload
 };
 
 // A user data list (`udta`): items in file order; an item's index counts items of its type from 1.
 struct UserDataList {
   std::vector<UserDataItem> items;
 };
-
-constexpr bool IsTextItemType(FourCC type) { return (type >> 24) == 0xA9; }
 
 // A track: its header, edit list, media and user data.
 struct Track {

@@ -376,12 +376,7 @@ bool ReadUserData(ByteReader r, UserDataList& list) {
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
     UserDataItem& item = list.items.emplace_back();
     item.type = child.type;
-    const uint8_t* at = child.payload.Current();
-    const size_t size = child.payload.Remaining();
-    if (IsTextItemType(item.type))
-      item.texts = DecodeTextEntries(at, size);
-    else
-      item.bytes.assign(at, at + size);
+    item.bytes.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
   }
   return walk == AtomWalk::end;
 }
@@ -416,21 +411,6 @@ OSErr ReadTrack(ByteReader r, Track& track, ParseContext& context) {
 }
 
 }  // namespace
-
-std::vector<TextEntry> DecodeTextEntries(const uint8_t* data, size_t size) {
-  std::vector<TextEntry> entries;
-  ByteReader r(data, size);
-  uint16_t length;
-  while (r.Remaining() >= 4) {
-    TextEntry& entry = entries.emplace_back();
-    r.U16(length);
-    r.U16(entry.regionCode);
-    const size_t take = std::min<size_t>(length, r.Remaining());
-    entry.text.assign(reinterpret_cast<const char*>(r.Current()), take);
-    r.Skip(take);
-  }
-  return entries;
-}
 
 OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Movie& movie) {
   try {

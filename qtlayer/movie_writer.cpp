@@ -307,12 +307,7 @@ void PutUserData(AtomWriter& w, const UserDataList& list) {
   const size_t udta = w.Begin(kUdta);
   for (const UserDataItem& item : list.items) {
     const size_t atom = w.Begin(item.type);
-    if (IsTextItemType(item.type)) {
-      const std::vector<uint8_t> bytes = EncodeTextEntries(item.texts);
-      w.Bytes(bytes.data(), bytes.size());
-    } else {
-      w.Bytes(item.bytes.data(), item.bytes.size());
-    }
+    w.Bytes(item.bytes.data(), item.bytes.size());
     w.End(atom);
   }
   w.End(udta);
@@ -413,17 +408,6 @@ uint64_t MovieDuration(const Movie& movie) {
   for (const Track& track : movie.tracks)
     longest = std::max(longest, TrackDuration(track, movie.timeScale));
   return longest;
-}
-
-std::vector<uint8_t> EncodeTextEntries(const std::vector<TextEntry>& entries) {
-  AtomWriter w;
-  for (const TextEntry& entry : entries) {
-    const size_t length = std::min<size_t>(entry.text.size(), 0xFFFF);
-    w.U16(uint16_t(length));
-    w.U16(entry.regionCode);
-    w.Bytes(entry.text.data(), length);
-  }
-  return std::move(w.Result());
 }
 
 std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {

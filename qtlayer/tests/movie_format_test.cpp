@@ -18,6 +18,7 @@
 #include "qtlayer/atoms.h"
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
+#include "qtlayer/text_entries.h"
 
 namespace qtl {
 namespace {
@@ -187,7 +188,7 @@ WrittenMovie WriteSampleMovie(MovieFileIO& file, MovieFileLayout& layout) {
     out.frames.push_back(bytes);
   }
   video.edits = {{10, -1, 0x10000}, {60, 0, 0x10000}};
-  video.userData.items.push_back({kTitle, {}, {{0, "Camera"}}});
+  video.userData.items.push_back({kTitle, EncodeTextEntries({{0, "Camera"}})});
 
   Track sound;
   sound.id = 2;
@@ -206,11 +207,13 @@ WrittenMovie WriteSampleMovie(MovieFileIO& file, MovieFileLayout& layout) {
   movie.tracks = {video, sound};
   movie.otherAtoms = {{kPlain, {1, 2, 3}}};
   movie.userData.items = {
-      {kTitle, {}, {{0, "Hello"}, {1, "Bonjour"}}},
-      {kLoop, {0, 0, 0, 1}, {}},
-      {kPlain, {'x', 0, 'y'}, {}},
-      {kPlain, {}, {}},
-      {kCopyright, {}, {{0, "(c) us"}}},
+      {kTitle, EncodeTextEntries({{0, "Hello"}, {1, "Bonjour"}})},
+      {kLoop, {0, 0, 0, 1}},
+      {kPlain, {'x', 0, 'y'}},
+      {kPlain, {}},
+      {kCopyright, EncodeTextEntries({{0, "(c) us"}})},
+      // Not an exact entry list: a trailing byte; kept as it is all the same.
+      {kComment, {0, 1, 0, 0, 'x', 0xEE}},
   };
   EXPECT_EQ(AddMovieAtom(file, layout, movie), noErr);
   return out;
@@ -221,11 +224,6 @@ void ExpectSameUserData(const UserDataList& a, const UserDataList& b) {
   for (size_t i = 0; i < a.items.size(); ++i) {
     EXPECT_EQ(a.items[i].type, b.items[i].type);
     EXPECT_EQ(a.items[i].bytes, b.items[i].bytes);
-    ASSERT_EQ(a.items[i].texts.size(), b.items[i].texts.size());
-    for (size_t t = 0; t < a.items[i].texts.size(); ++t) {
-      EXPECT_EQ(a.items[i].texts[t].regionCode, b.items[i].texts[t].regionCode);
-      EXPECT_EQ(a.items[i].texts[t].text, b.items[i].texts[t].text);
-    }
   }
 }
 
@@ -451,7 +449,7 @@ TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
       {"smaller: in place, the rest free", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
        {"ftyp", "wide", "mdat", "moov", "free"}},
       {"larger at the end of the file: in place",
-       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}}); },
+       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})}); },
        false, {"ftyp", "wide", "mdat", "moov"}},
       {"larger before media data: appended, the old one freed",
        [](Movie& m, uint64_t offset) {
@@ -525,7 +523,7 @@ TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
   const std::vector<uint8_t> before = file.Bytes();
   uint64_t offset = 0;
   EXPECT_EQ(AppendMediaData(file, layout, garbage, sizeof garbage, offset), ioErr);
-  movie.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}});
+  movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
   EXPECT_EQ(file.Bytes(), before);
   movie.userData.items.clear();  // smaller: fits in place
@@ -691,7 +689,10 @@ TEST_F(MovieFormatFfmpeg, MetadataShowsAsTextItems) {
   ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
   std::map<FourCC, std::string> texts;
   for (const UserDataItem& item : movie.userData.items)
-    if (IsTextItemType(item.type) && !item.texts.empty()) texts[item.type] = item.texts[0].text;
+    if ((item.type >> 24) == 0xA9) {
+      const std::vector<TextEntry> entries = DecodeTextEntries(item.bytes.data(), item.bytes.size());
+      if (!entries.empty()) texts[item.type] = entries[0].text;
+    }
   EXPECT_EQ(texts[kTitle], "Hello");
   EXPECT_EQ(texts[MakeFourCC('\xA9', 'c', 'm', 't')] + texts[kComment], "World");
 }
@@ -759,7 +760,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
       MovieFileLayout layout;
       ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
       samples = movie.tracks[0].media.samples;
-      movie.userData.items.push_back({kComment, {}, {{0, std::string(500, 'c')}}});
+      movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(500, 'c')}})});
       ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
     }
     const auto probe = Probe(path);
@@ -810,7 +811,7 @@ TEST_F(MovieFormatFfmpeg, ChaptersSurviveAnUpdate) {
     // Drop the chapter list in the user data, so that only the text track can name them.
     std::erase_if(movie.userData.items,
                   [](const UserDataItem& item) { return item.type == MakeFourCC('c', 'h', 'p', 'l'); });
-    movie.userData.items.push_back({kComment, {}, {{0, std::string(400, 'u')}}});
+    movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(400, 'u')}})});
     ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
   }
   EXPECT_EQ(listChapters(), before);
