@@ -10,11 +10,6 @@
 namespace qtl {
 namespace {
 
-OSErr Fail(OSErr err) {
-  SetMoviesError(err);
-  return err;
-}
-
 // The item of `type` at `index` (from 1), or null.
 UserDataItem* ItemAt(UserDataList& list, OSType type, int32_t index) {
   if (index < 1) return nullptr;
@@ -83,7 +78,7 @@ OSErr DisposeUserData(UserData theUserData) noexcept {
   if (!userData->own) return Fail(paramErr);
   UnregisterUserData(userData);
   delete userData;
-  return Fail(noErr);
+  return Succeed();
 }
 
 int16_t CountUserDataType(UserData theUserData, OSType udType) noexcept {
@@ -120,7 +115,7 @@ OSErr GetUserData(UserData theUserData, Handle data, OSType udType, int32_t inde
     const UserDataItem* item = ItemAt(*userData->list, udType, index);
     if (item == nullptr) return Fail(userDataItemNotFound);
     if (!AssignHandle(data, item->bytes.data(), item->bytes.size())) return Fail(memFullErr);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -129,7 +124,7 @@ OSErr AddUserData(UserData theUserData, Handle data, OSType udType) noexcept {
   if (userData == nullptr) return GetMoviesError();
   return Guarded<OSErr>(memFullErr, [&] {
     userData->list->items.push_back(UserDataItem{udType, BytesOf(data)});
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -140,7 +135,7 @@ OSErr RemoveUserData(UserData theUserData, OSType udType, int32_t index) noexcep
   if (item == nullptr) return Fail(userDataItemNotFound);
   auto& items = userData->list->items;
   items.erase(items.begin() + (item - items.data()));
-  return Fail(noErr);
+  return Succeed();
 }
 
 OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t index,
@@ -154,7 +149,7 @@ OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
     const auto it = FindRegion(texts, itlRegionTag);
     if (it == texts.end()) return Fail(userDataItemNotFound);
     if (!AssignHandle(data, it->text.data(), it->text.size())) return Fail(memFullErr);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -179,7 +174,7 @@ OSErr AddUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
     if (it != texts.end()) it->text = std::move(text);
     else texts.push_back({static_cast<uint16_t>(itlRegionTag), std::move(text)});
     SetTexts(*item, texts);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -200,7 +195,7 @@ OSErr RemoveUserDataText(UserData theUserData, OSType udType, int32_t index,
     } else {
       SetTexts(*item, texts);
     }
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
