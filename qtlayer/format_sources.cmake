@@ -6,6 +6,8 @@ set(qtlayer_format_sources
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_io_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sample_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sample_table_atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/time_scales.cpp)
 

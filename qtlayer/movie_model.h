@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "qtlayer/sample_table.h"
+
 namespace qtl {
 
 using FourCC = uint32_t;  // four-char code, first character in the most significant byte
@@ -35,16 +37,6 @@ struct Edit {
   int64_t trackDuration = 0;  // length of the edit in the movie's time scale
   int64_t mediaTime = 0;      // where it starts in the media, media time scale; -1 = empty (a gap)
   int32_t mediaRate = 0x10000;  // 16.16 playback rate of the edit, 1.0 normally
-};
-
-// One media sample: where its bytes are and how long it lasts.
-struct Sample {
-  uint64_t fileOffset = 0;         // absolute offset of the sample's bytes in the movie file
-  uint32_t size = 0;               // byte count
-  uint32_t duration = 0;           // in the media's time scale
-  uint32_t descriptionIndex = 1;   // 1-based index into Media::descriptions
-  bool sync = true;                // a key frame: decodable on its own
-  int32_t compositionOffset = 0;   // display time minus decoding time, media time scale
 };
 
 // A sample description (an `stsd` entry) exactly as the file holds it: the entry's bytes from its
@@ -78,7 +70,7 @@ struct Media {
   int16_t balance = 0;            // sound media header (`smhd`): 8.8 stereo balance, 0 = centre
   std::vector<uint8_t> baseMediaHeader;  // other media: the `gmhd` payload as read; empty = default
   std::vector<SampleDescription> descriptions;  // the `stsd` entries; samples index them from 1
-  std::vector<Sample> samples;    // every sample in decoding order; sample number = index + 1
+  SampleTable samples;            // every sample in decoding order, in runs; sample number = index + 1
 };
 
 // An atom the model does not interpret, kept as the file had it so that rewriting the movie keeps it.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 
+#include "qtlayer/sample_table_atoms.h"
 #include "qtlayer/time_scales.h"
 
 namespace qtl {
@@ -189,114 +190,6 @@ void PutDescriptions(AtomWriter& w, const std::vector<SampleDescription>& descri
   w.End(atom);
 }
 
-// A run-length table of one 32-bit value per sample: {run, value} entries.
-void PutSampleRuns(AtomWriter& w, FourCC type, uint8_t version, const std::vector<Sample>& samples,
-                   uint32_t (*value)(const Sample&)) {
-  const size_t atom = w.BeginFull(type, version, 0);
-  const size_t countAt = w.Size();
-  w.U32(0);
-  uint32_t entries = 0;
-  for (size_t i = 0; i < samples.size();) {
-    size_t run = 1;
-    while (i + run < samples.size() && value(samples[i + run]) == value(samples[i]) && run < kMax32)
-      ++run;
-    w.U32(uint32_t(run));
-    w.U32(value(samples[i]));
-    ++entries;
-    i += run;
-  }
-  PutU32(w.Result().data() + countAt, entries);
-  w.End(atom);
-}
-
-void PutTimeToSample(AtomWriter& w, const std::vector<Sample>& samples) {
-  PutSampleRuns(w, kStts, 0, samples, [](const Sample& s) { return s.duration; });
-}
-
-// Only when some sample is displayed at another time than it is decoded; version 1 marks
-// negative offsets.
-void PutCompositionOffsets(AtomWriter& w, const std::vector<Sample>& samples) {
-  const auto offsetOf = [](const Sample& s) { return uint32_t(s.compositionOffset); };
-  if (std::all_of(samples.begin(), samples.end(), [](const Sample& s) { return s.compositionOffset == 0; }))
-    return;
-  const bool negative = std::any_of(samples.begin(), samples.end(),
-                                    [](const Sample& s) { return s.compositionOffset < 0; });
-  PutSampleRuns(w, kCtts, negative ? 1 : 0, samples, offsetOf);
-}
-
-void PutSyncSamples(AtomWriter& w, const std::vector<Sample>& samples) {
-  const auto syncCount = size_t(std::count_if(samples.begin(), samples.end(),
-                                              [](const Sample& s) { return s.sync; }));
-  if (syncCount == samples.size()) return;  // no table: every sample is a sync sample
-  const size_t atom = w.BeginFull(kStss, 0, 0);
-  w.U32(uint32_t(syncCount));
-  for (size_t i = 0; i < samples.size(); ++i)
-    if (samples[i].sync) w.U32(uint32_t(i + 1));
-  w.End(atom);
-}
-
-void PutSampleSizes(AtomWriter& w, const std::vector<Sample>& samples) {
-  // One size for all, unless that size is 0, which the format reads as "a table follows".
-  const bool common =
-      !samples.empty() && samples.front().size != 0 &&
-      std::all_of(samples.begin(), samples.end(),
-                  [&](const Sample& s) { return s.size == samples.front().size; });
-  const size_t atom = w.BeginFull(kStsz, 0, 0);
-  w.U32(common ? samples.front().size : 0);
-  w.U32(uint32_t(samples.size()));
-  if (!common)
-    for (const Sample& sample : samples) w.U32(sample.size);
-  w.End(atom);
-}
-
-// Samples that follow each other in the file with one description share a chunk.
-void PutChunks(AtomWriter& w, const std::vector<Sample>& samples) {
-  std::vector<uint64_t> chunkOffsets;
-  std::vector<uint32_t> chunkCounts, chunkDescriptions;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const Sample& sample = samples[i];
-    const bool continues = i != 0 &&
-                           samples[i - 1].fileOffset + samples[i - 1].size == sample.fileOffset &&
-                           samples[i - 1].descriptionIndex == sample.descriptionIndex;
-    if (continues) {
-      ++chunkCounts.back();
-    } else {
-      chunkOffsets.push_back(sample.fileOffset);
-      chunkCounts.push_back(1);
-      chunkDescriptions.push_back(sample.descriptionIndex);
-    }
-  }
-  const size_t stsc = w.BeginFull(kStsc, 0, 0);
-  const size_t countAt = w.Size();
-  w.U32(0);
-  uint32_t entries = 0;
-  for (size_t c = 0; c < chunkOffsets.size(); ++c) {
-    if (c != 0 && chunkCounts[c] == chunkCounts[c - 1] &&
-        chunkDescriptions[c] == chunkDescriptions[c - 1])
-      continue;
-    w.U32(uint32_t(c + 1));
-    w.U32(chunkCounts[c]);
-    w.U32(chunkDescriptions[c]);
-    ++entries;
-  }
-  PutU32(w.Result().data() + countAt, entries);
-  w.End(stsc);
-
-  PutSampleSizes(w, samples);
-
-  const bool wide = std::any_of(chunkOffsets.begin(), chunkOffsets.end(),
-                                [](uint64_t offset) { return offset > kMax32; });
-  const size_t offsets = w.BeginFull(wide ? kCo64 : kStco, 0, 0);
-  w.U32(uint32_t(chunkOffsets.size()));
-  for (uint64_t offset : chunkOffsets) {
-    if (wide)
-      w.U64(offset);
-    else
-      w.U32(uint32_t(offset));
-  }
-  w.End(offsets);
-}
-
 void PutUserData(AtomWriter& w, const UserDataList& list) {
   if (list.items.empty()) return;
   const size_t udta = w.Begin(kUdta);
@@ -333,7 +226,9 @@ void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   PutTimeToSample(w, media.samples);
   PutCompositionOffsets(w, media.samples);
   PutSyncSamples(w, media.samples);
-  PutChunks(w, media.samples);
+  PutSampleToChunk(w, media.samples);
+  PutSampleSizes(w, media.samples);
+  PutChunkOffsets(w, media.samples);
   w.End(stbl);
   w.End(minf);
   w.End(mdia);
@@ -385,11 +280,7 @@ bool BuildInto(const Movie& movie, std::vector<uint8_t>& atom) {
 
 }  // namespace
 
-uint64_t MediaDuration(const Media& media) {
-  uint64_t total = 0;
-  for (const Sample& sample : media.samples) total += sample.duration;
-  return total;
-}
+uint64_t MediaDuration(const Media& media) { return media.samples.Durations().Sum(); }
 
 uint64_t TrackDuration(const Track& track, uint32_t movieTimeScale) {
   if (track.edits.empty()) {

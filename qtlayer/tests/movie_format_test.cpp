@@ -274,8 +274,8 @@ void ExpectSameMovie(const Movie& written, const Movie& read) {
     }
     ASSERT_EQ(r.media.samples.size(), w.media.samples.size());
     for (size_t s = 0; s < r.media.samples.size(); ++s) {
-      const Sample& ws = w.media.samples[s];
-      const Sample& rs = r.media.samples[s];
+      const Sample ws = w.media.samples[s];
+      const Sample rs = r.media.samples[s];
       ASSERT_TRUE(rs.fileOffset == ws.fileOffset && rs.size == ws.size &&
                   rs.duration == ws.duration && rs.sync == ws.sync &&
                   rs.compositionOffset == ws.compositionOffset &&
@@ -371,7 +371,8 @@ TEST(MovieFormatRoundTrip, TimesPast32BitsAndNegativeOffsetsUseVersion1Tables) {
   movie.tracks.push_back(VideoTrack(1, 2, 2, 600));
   Track& track = movie.tracks[0];
   track.modificationTime = uint64_t(1) << 34;
-  track.media.samples = {{100, 5, 0xFFFFFFFF, 1, true, 7}, {105, 5, 0xFFFFFFFF, 1, false, -7}};
+  track.media.samples.push_back({100, 5, 0xFFFFFFFF, 1, true, 7});
+  track.media.samples.push_back({105, 5, 0xFFFFFFFF, 1, false, -7});
   track.edits = {{int64_t(1) << 33, int64_t(1) << 32, 0x8000}};
   const std::vector<uint8_t> atom = BuildMovieAtom(movie);
   for (const char* header : {"moov/mvhd", "moov/trak/tkhd", "moov/trak/edts/elst", "moov/trak/mdia/mdhd",
@@ -638,7 +639,7 @@ void ExpectAsFfprobeSeesIt(const std::string& path, size_t videoTracks, size_t s
     ASSERT_EQ(packets.size(), media.samples.size());
     int64_t time = track.edits.empty() ? 0 : -std::max<int64_t>(track.edits[0].mediaTime, 0);
     for (size_t s = 0; s < packets.size(); ++s) {
-      const Sample& sample = media.samples[s];
+      const Sample sample = media.samples[s];
       ASSERT_EQ(packets[s].dts, time) << "sample " << s + 1;
       ASSERT_EQ(packets[s].pts, time + sample.compositionOffset) << "sample " << s + 1;
       ASSERT_EQ(packets[s].key, sample.sync) << "sample " << s + 1;
@@ -752,7 +753,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
     RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -c:v png " +
                flags + " '" + path + "'");
     const std::vector<uint8_t> before = ReadWholeFile(path);
-    std::vector<Sample> samples;
+    SampleTable samples;
     {
       auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
       ASSERT_TRUE(file);
@@ -777,7 +778,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
     const std::vector<uint8_t> after = ReadWholeFile(path);
     ASSERT_EQ(movie.tracks[0].media.samples.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
-      const Sample& s = movie.tracks[0].media.samples[i];
+      const Sample s = movie.tracks[0].media.samples[i];
       ASSERT_EQ(s.fileOffset, samples[i].fileOffset);
       EXPECT_TRUE(std::equal(after.begin() + std::ptrdiff_t(s.fileOffset),
                              after.begin() + std::ptrdiff_t(s.fileOffset + s.size),
@@ -877,6 +878,17 @@ TEST(MovieFormatBadInput, HostileAtomsAreRejectedWithAResultCode) {
       {"chunk count beyond the atom", "moov/trak/mdia/minf/stbl/stco", 12, 0x40000000, invalidSampleTable},
       {"chunk offset past the end of the file", "moov/trak/mdia/minf/stbl/stco", 16, 0xFFFFFFF0, invalidSampleTable},
       {"udta item size past its parent", "moov/udta", 8, 0x1000, badPublicMovieAtom},
+      // Tables that are missing or contradict each other: the track cannot be represented.
+      {"no media information", "moov/trak/mdia/minf", 4, kFree, invalidSampleTable},
+      {"no sample table", "moov/trak/mdia/minf/stbl", 4, kFree, invalidSampleTable},
+      {"no sample sizes", "moov/trak/mdia/minf/stbl/stsz", 4, kFree, invalidSampleTable},
+      {"no sample durations", "moov/trak/mdia/minf/stbl/stts", 4, kFree, invalidSampleTable},
+      {"no chunk map", "moov/trak/mdia/minf/stbl/stsc", 4, kFree, invalidSampleTable},
+      {"no chunk offsets", "moov/trak/mdia/minf/stbl/stco", 4, kFree, invalidSampleTable},
+      {"no sample descriptions", "moov/trak/mdia/minf/stbl/stsd", 4, kFree, invalidSampleTable},
+      {"more durations than sizes", "moov/trak/mdia/minf/stbl/stts", 16, 4, invalidSampleTable},
+      {"fewer sizes than durations", "moov/trak/mdia/minf/stbl/stsz", 16, 2, invalidSampleTable},
+      {"chunks holding more samples than there are", "moov/trak/mdia/minf/stbl/stsc", 20, 4, invalidSampleTable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
