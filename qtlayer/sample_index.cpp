@@ -73,7 +73,7 @@ int64_t SampleTimes::FirstSyncStartingAfter(int64_t t, bool orAt) const {
   if (rank < 0) return -1;
   if (!reordered_) return table_->FirstSyncFrom(static_cast<uint64_t>(rank));
   const auto it = std::lower_bound(syncRanks_.begin(), syncRanks_.end(), static_cast<uint32_t>(rank));
-  return it == syncRanks_.end() ? -1 : *it;
+  return it == syncRanks_.end() ? -1 : static_cast<int64_t>(*it);
 }
 
 bool SampleTimes::IsSync(int64_t rank) const {

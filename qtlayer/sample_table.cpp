@@ -120,7 +120,7 @@ int64_t SampleTable::FirstSyncFrom(uint64_t i) const {
     const SyncRun& run = *(it - 1);
     if (i < uint64_t{run.firstSample} + run.count) return static_cast<int64_t>(i);
   }
-  return it == syncRuns_.end() ? -1 : it->firstSample;
+  return it == syncRuns_.end() ? -1 : static_cast<int64_t>(it->firstSample);
 }
 
 bool SampleTable::Append(const Sample& first, uint64_t count) {
@@ -156,8 +156,11 @@ bool SampleTable::Append(const Sample& first, uint64_t count) {
   }
   durations_.Add(count, first.duration);
   sizes_.Add(count, first.size);
-  if (first.compositionOffset != 0 && offsets_.Count() == 0) offsets_.Add(count_, 0);
-  if (offsets_.Count() != 0) offsets_.Add(count, static_cast<uint32_t>(first.compositionOffset));
+  // Offsets are kept once one is not 0; the samples before it had 0.
+  if (first.compositionOffset != 0 || offsets_.Count() != 0) {
+    if (offsets_.Count() == 0) offsets_.Add(count_, 0);
+    offsets_.Add(count, static_cast<uint32_t>(first.compositionOffset));
+  }
   if (first.sync) {
     if (!syncRuns_.empty() && uint64_t{syncRuns_.back().firstSample} + syncRuns_.back().count == count_)
       syncRuns_.back().count += static_cast<uint32_t>(count);
