@@ -50,6 +50,7 @@ int64_t SampleTimes::StartOf(int64_t rank) const {
 }
 
 int64_t SampleTimes::EndOf(int64_t rank) const {
+  if (!reordered_) return table_->StartOf(static_cast<uint64_t>(rank) + 1) + sharedOffset_;
   return StartOf(rank) + table_->DurationOf(SampleOf(rank));
 }
 
@@ -225,9 +226,13 @@ bool TrackTimeline::NextInterestingTime(const SampleTimes& times, int flags, int
           return segment.trackStart + TrackOffset(segment, times.StartOf(sample) - segment.mediaTime);
         };
         int64_t sample = firstAfter(edgeOK);
+        int64_t at = sample >= 0 ? trackTimeOf(sample) : t;
         // A sample that begins at m but was already showing before t is not "at t".
-        if (sample >= 0 && trackTimeOf(sample) < t) sample = firstAfter(false);
-        if (sample >= 0) sampleFound = Answer(times, segment, trackTimeOf(sample), sample, sampleAnswer);
+        if (at < t) {
+          sample = firstAfter(false);
+          if (sample >= 0) at = trackTimeOf(sample);
+        }
+        if (sample >= 0) sampleFound = Answer(times, segment, at, sample, sampleAnswer);
       }
     }
   }

@@ -6,6 +6,15 @@
 #include "qtlayer/time_scales.h"
 
 namespace qtl {
+namespace {
+
+// a / b, in 32-bit arithmetic when a fits: a 64-bit division is a library call on 32-bit x86,
+// and walks divide on every step.
+uint64_t Divide(uint64_t a, uint32_t b) {
+  return a <= UINT32_MAX ? uint64_t{static_cast<uint32_t>(a) / b} : a / b;
+}
+
+}  // namespace
 
 // ---- RunColumn --------------------------------------------------------------------------------
 
@@ -16,16 +25,10 @@ void RunColumn::Add(uint64_t count, uint32_t value) {
   count_ += count;
 }
 
-size_t RunColumn::RunOf(uint64_t i) const {
+size_t RunColumn::FindRun(uint64_t i) const {
   const auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
                                    [](uint64_t n, const Run& run) { return n < run.firstSample; });
   return static_cast<size_t>(it - runs_.begin()) - 1;
-}
-
-uint64_t RunColumn::SumBefore(uint64_t i) const {
-  if (i == 0 || runs_.empty()) return 0;
-  const Run& run = runs_[RunOf(i - 1)];
-  return run.sumBefore + (i - run.firstSample) * run.value;
 }
 
 // ---- SampleTable ------------------------------------------------------------------------------
@@ -62,7 +65,7 @@ size_t SampleTable::ChunkRunOf(uint64_t i) const {
 
 uint64_t SampleTable::FileOffsetOf(uint64_t i) const {
   const ChunkRun& run = chunkRuns_[ChunkRunOf(i)];
-  const uint64_t chunkInRun = (i - run.firstSample) / run.samplesPerChunk;
+  const uint64_t chunkInRun = Divide(i - run.firstSample, run.samplesPerChunk);
   const uint64_t chunkFirst = run.firstSample + chunkInRun * run.samplesPerChunk;
   return chunkOffsets_[run.firstChunk + chunkInRun] + (BytesBefore(i) - BytesBefore(chunkFirst));
 }
@@ -83,7 +86,7 @@ int64_t SampleTable::FirstStartingAfter(int64_t t, bool orAt) const {
   const uint64_t end = durations_.RunEnd(r);
   if (run.value != 0) {
     const uint64_t elapsed = static_cast<uint64_t>(t - Saturated(run.sumBefore));
-    const uint64_t steps = orAt ? (elapsed + run.value - 1) / run.value : elapsed / run.value + 1;
+    const uint64_t steps = orAt ? Divide(elapsed + run.value - 1, run.value) : Divide(elapsed, run.value) + 1;
     if (steps < end - run.firstSample) return static_cast<int64_t>(run.firstSample + steps);
   }
   return end < count_ ? static_cast<int64_t>(end) : -1;

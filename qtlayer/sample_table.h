@@ -37,17 +37,24 @@ class RunColumn {
   void Add(uint64_t count, uint32_t value);
   uint64_t Count() const { return count_; }
   uint64_t Sum() const { return SumBefore(count_); }
-  // The run that holds sample i (i < Count()).
-  size_t RunOf(uint64_t i) const;
+  // The run that holds sample i (i < Count()). Walks ask on every step: one run is the common
+  // case (one duration, one size for every sample) and needs no search.
+  size_t RunOf(uint64_t i) const { return runs_.size() == 1 ? 0 : FindRun(i); }
   uint64_t RunEnd(size_t run) const {
     return run + 1 < runs_.size() ? runs_[run + 1].firstSample : count_;
   }
   uint32_t ValueAt(uint64_t i) const { return runs_[RunOf(i)].value; }
   // Sum of the values of samples 0 .. i - 1, for i <= Count().
-  uint64_t SumBefore(uint64_t i) const;
+  uint64_t SumBefore(uint64_t i) const {
+    if (i == 0 || runs_.empty()) return 0;
+    const Run& run = runs_[RunOf(i - 1)];
+    return run.sumBefore + (i - run.firstSample) * run.value;
+  }
   const std::vector<Run>& Runs() const { return runs_; }
 
  private:
+  size_t FindRun(uint64_t i) const;
+
   std::vector<Run> runs_;
   uint64_t count_ = 0;
 };
