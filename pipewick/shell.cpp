@@ -56,11 +56,11 @@ StringRef ResultOf(RunStatus status, const std::string& output) {
 
 void Construct(ObjectRef self) noexcept { DataOf(self).timeOut = kDefaultTimeOut; }
 
-void Destruct(ObjectRef self) noexcept { xolm::DropString(DataOf(self).result); }
+void Destruct(ObjectRef self) noexcept { xolm::Drop(DataOf(self).result); }
 
 void Execute(ObjectRef self, StringRef command) noexcept {
   ShellData& data = DataOf(self);
-  xolm::DropString(data.result);
+  xolm::Drop(data.result);
   const char* text = xolm::host::StringGetCString(command);
   // Without the command's text there is nothing to run; nil and empty run as empty commands.
   if (text == nullptr && xolm::LengthOf(command) == 0) text = "";

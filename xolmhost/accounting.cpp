@@ -75,14 +75,26 @@ ObjectValue* Host::newInstance(const char* className) {
   o->refs = 1;
   o->cls = cls;
   o->serial = ++serial_;
-  objects_.insert(o);
-  std::vector<ClassInfo*> chain;
-  for (ClassInfo* c = cls; c; c = c->super) chain.insert(chain.begin(), c);
-  // Constructors run base class first.
-  for (ClassInfo* c : chain) {
-    if (c->hostInit) c->hostInit(*this, o);
-    if (c->record && c->record->constructor)
-      reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->constructor))(o);
+  try {
+    objects_.insert(o);
+  } catch (...) {
+    std::free(o);
+    throw;
+  }
+  try {
+    std::vector<ClassInfo*> chain;
+    for (ClassInfo* c = cls; c; c = c->super) chain.insert(chain.begin(), c);
+    // Constructors run base class first.
+    for (ClassInfo* c : chain) {
+      if (c->hostInit) c->hostInit(*this, o);
+      if (c->record && c->record->constructor)
+        reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->constructor))(o);
+    }
+  } catch (...) {
+    // A host class that cannot set up its object: the object goes away as if released.
+    o->refs = 0;
+    destroy(o);
+    throw;
   }
   return o;
 }

@@ -25,8 +25,8 @@ Host::Host() : previous_(g_current) {
 }
 
 Host::~Host() {
-  std::string report = accountingReport();
-  if (!report.empty()) std::fprintf(stderr, "xolmhost: accounting at shutdown:\n%s", report.c_str());
+  const std::string report = accountingReport();
+  if (!report.empty()) std::fprintf(stderr, "xolmhost: accounting at shutdown is not clean:\n%s", report.c_str());
   // What is still alive was reported; its memory is taken back without running plug-in code.
   for (StringValue* str : strings_) std::free(str);
   for (ObjectValue* o : objects_) {
@@ -37,6 +37,7 @@ Host::~Host() {
   for (const auto& [p, bytes] : quarantine_) std::free(p);
   for (const std::string& copy : tempCopies_) std::remove(copy.c_str());
   g_current = previous_;
+  if (!report.empty()) std::abort();
 }
 
 Host& Host::Current() {
@@ -74,6 +75,16 @@ bool Host::serviceCall(const char* name) {
 void Host::fault(const std::string& message) {
   std::fprintf(stderr, "xolmhost: %s\n", message.c_str());
   faults_.push_back(message);
+}
+
+void Host::serviceFault(const char* service, const char* what) noexcept {
+  try {
+    fault(std::string(service) + ": " + what);
+  } catch (...) {
+    // No memory even to record it: the run cannot be trusted any more.
+    std::fprintf(stderr, "xolmhost: %s: %s\n", service, what);
+    std::abort();
+  }
 }
 
 // --- host classes ---

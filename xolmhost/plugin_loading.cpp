@@ -154,6 +154,8 @@ Plugin& Host::load(const std::string& path, bool freshCopy) {
     file = name;
     tempCopies_.push_back(file);
   }
+  // Always a path: a bare name would go to the dynamic loader's search path instead.
+  if (file.find('/') == std::string::npos) file = "./" + file;
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) throw HostError(path + ": not a loadable plug-in: " + dlerror());
   using Main = void (*)(void* (*)(const char*));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "qtlayer/dispatch.h"
 #include "xolmhost/host.h"
 #include "xolmhost/movie_player.h"
@@ -141,8 +142,17 @@ void BM_FfprobeCountPackets(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FindNextSampleWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextInterestingTimeDirect)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFileRead)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_FindNextSampleWalk)->ArgName("samples")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextInterestingTimeDirect)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFileRead)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfprobeCountPackets)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"walk 100,000 samples vs ffprobe -count_packets", "BM_FindNextSampleWalk/samples:100000",
+     "BM_FfprobeCountPackets/samples:100000/real_time", 0},
+    {"walk 100,000 samples: host vs direct", "BM_FindNextSampleWalk/samples:100000",
+     "BM_NextInterestingTimeDirect/samples:100000", 0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

@@ -14,7 +14,7 @@ int32_t MoviesStarted() { return 1; }
 TEST(MediaLibraryLoader, BindsTheLibraryBesideThePlugin) {
   const std::string library = std::string(XOLM_PLUGIN_DIR) + "/libqtlayer.so";
   ASSERT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "already loaded";
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   {
     xolmhost::Host host;
     host.addService("XOLMenterMovies", reinterpret_cast<void*>(&MoviesStarted));

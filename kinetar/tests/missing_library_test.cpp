@@ -25,7 +25,7 @@ class MissingLibraryTest : public xolmhost::testing::HostTest {
     fs::copy_file(xolmhost::testing::PluginFile("kinetar"), copy);
     plugin = &host.load(copy);
   }
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   xolmhost::Plugin* plugin = nullptr;
 };
 

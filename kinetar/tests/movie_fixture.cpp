@@ -4,21 +4,10 @@
 
 #include <cstring>
 
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 namespace kinetar::testing {
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "kinetar-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a scratch folder";
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 TrackSpec VideoTrack(int count, TimeValue duration, TimeScale mediaScale) {
   TrackSpec spec;
@@ -126,7 +115,7 @@ void WriteMovie(const QTDispatchTable& qt, const std::string& path, TimeScale mo
 }
 
 std::string RunTool(const std::string& command) {
-  xolmhost::testing::CommandResult result = xolmhost::testing::RunCommand(command);
+  xolm::testing::CommandResult result = xolm::testing::RunCommand(command);
   EXPECT_EQ(result.status, 0) << command;
   return result.output;
 }

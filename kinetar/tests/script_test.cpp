@@ -3,21 +3,21 @@
 #include <sstream>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 namespace kinetar::testing {
 namespace {
 
 TEST(KinetarScript, MoviesTracksUserDataAndThePlayer) {
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   RunTool("ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10:duration=2 -c:v png "
           "-movie_timescale 600 -video_track_timescale 600 '" + scratch.file("clip.mov") + "'");
   const std::string script = std::string(XOLM_SOURCE_DIR) + "/kinetar/tests/scripts/movies.bas";
   std::ifstream expected(std::string(XOLM_SOURCE_DIR) + "/kinetar/tests/scripts/movies.out");
   std::ostringstream expectedText;
   expectedText << expected.rdbuf();
-  const xolmhost::testing::CommandResult run = xolmhost::testing::RunCommand(
-      "cd '" + scratch.path().string() + "' && '" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" +
+  const xolm::testing::CommandResult run = xolm::testing::RunCommand(
+      "cd '" + scratch.path() + "' && '" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" +
       XOLM_PLUGIN_DIR + "' '" + script + "' 2>&1");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, expectedText.str());

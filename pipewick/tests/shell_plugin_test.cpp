@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "pipewick/tests/scratch_directory.h"
+#include "pipewick/tests/scoped_tmpdir.h"
+#include "test_support/scratch_directory.h"
 #include "xolmhost/testing.h"
 
 namespace {
 
 using pipewick::testing::ScopedTmpDir;
-using pipewick::testing::ScratchDirectory;
+using xolm::testing::ScratchDirectory;
 using xolmhost::Object;
 using xolmhost::Value;
 

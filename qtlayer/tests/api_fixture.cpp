@@ -91,16 +91,7 @@ ApiTest::MadeMovie ApiTest::Open(const std::string& name, SignedByte permission)
   return made;
 }
 
-void ApiTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qtlayer-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir = pattern;
-}
-
-void ApiTest::TearDown() {
-  std::error_code error;
-  std::filesystem::remove_all(dir, error);
-}
+void ApiTest::SetUp() { ASSERT_FALSE(scratch.path().empty()) << "cannot make a scratch folder"; }
 
 FSSpec ApiTest::SpecOf(const std::string& name) const {
   FSSpec spec{};

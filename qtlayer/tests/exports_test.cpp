@@ -8,25 +8,23 @@
 #include <string>
 
 #include "qtlayer/tests/api_fixture.h"
+#include "test_support/command.h"
 
 namespace qtl::testing {
 namespace {
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
   std::set<std::string> names;
-  const std::string command = "nm -D --defined-only '" + library + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return names;
-  std::array<char, 512> line{};
-  while (fgets(line.data(), line.size(), pipe) != nullptr) {
+  std::istringstream lines(xolm::testing::RunCommand("nm -D --defined-only '" + library + "'").output);
+  std::string line;
+  while (std::getline(lines, line)) {
     // "address type name"; only code and data symbols are entry points.
     char type = 0;
     char name[400] = {0};
-    if (sscanf(line.data(), "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'D' ||
-                                                                    type == 'B' || type == 'R'))
+    if (sscanf(line.c_str(), "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'D' ||
+                                                                  type == 'B' || type == 'R'))
       names.insert(name);
   }
-  pclose(pipe);
   return names;
 }
 

@@ -19,6 +19,8 @@
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
 #include "qtlayer/text_entries.h"
+#include "test_support/command.h"
+#include "test_support/scratch_directory.h"
 
 namespace qtl {
 namespace {
@@ -35,26 +37,8 @@ constexpr FourCC kPlain = MakeFourCC('X', 'o', 'l', 'm');
 
 // ---- Fixtures -------------------------------------------------------------------------------
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qtlayer_format_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) != 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
+// Standard output of a command line (outside tools: ffmpeg, ffprobe).
+std::string RunCommand(const std::string& command) { return xolm::testing::RunCommand(command).output; }
 
 bool HaveFfmpeg() {
   return RunCommand("ffprobe -version 2>/dev/null").find("ffprobe") != std::string::npos &&
@@ -600,7 +584,7 @@ class MovieFormatFfmpeg : public ::testing::Test {
   void SetUp() override {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed (./run setup installs them)";
   }
-  TempDir dir;
+  xolm::testing::ScratchDirectory dir{"qtlayer-format"};
 };
 
 // Checks a movie read by us against what ffprobe lists for the same file.

@@ -1,7 +1,7 @@
 // Every plug-in of the build exports exactly one symbol, its entry point.
 #include <filesystem>
 
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 #include "xolmhost/testing.h"
 
 namespace xolmhost {
@@ -13,8 +13,8 @@ TEST(Exports, EveryPlugInExportsOnlyItsEntryPoint) {
     const std::string name = entry.path().filename().string();
     // lib*.so are support libraries (the media stand-in), test_no_entry is deliberately no plug-in.
     if (entry.path().extension() != ".so" || name.rfind("lib", 0) == 0 || name == "test_no_entry.so") continue;
-    testing::CommandResult r =
-        testing::RunCommand("nm -D --defined-only " + entry.path().string() + " | awk '{print $3}'");
+    xolm::testing::CommandResult r =
+        xolm::testing::RunCommand("nm -D --defined-only " + entry.path().string() + " | awk '{print $3}'");
     ASSERT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.output, "XOLMPluginMain\n") << name;
     ++checked;
