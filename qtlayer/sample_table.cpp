@@ -178,7 +178,9 @@ bool SampleTable::Append(const Sample& first, uint64_t count) {
 bool SampleTable::Finish(bool hasSyncTable) {
   count_ = sizes_.Count();
   if (count_ > kMaxSamples || durations_.Count() != count_) return false;
-  if (offsets_.Count() != 0 && offsets_.Count() != count_) return false;
+  // Composition offsets may stop early (the samples after have none), but not run past the end.
+  if (offsets_.Count() > count_) return false;
+  if (offsets_.Count() != 0) offsets_.Add(count_ - offsets_.Count(), 0);
   // Chunk runs: strictly ascending first chunks, the first at chunk 0, covering every sample.
   uint64_t covered = 0;
   for (size_t r = 0; r < chunkRuns_.size(); ++r) {

@@ -34,7 +34,7 @@ bool ReadDescriptions(ByteReader r, std::vector<SampleDescription>& descriptions
 bool ReadSizes(ByteReader r, SampleTable& samples) {
   uint8_t version;
   uint32_t flags, commonSize, count;
-  if (!r.U8(version) || !r.U24(flags) || version != 0 || !r.U32(commonSize) || !r.U32(count))
+  if (!r.U8(version) || !r.U24(flags) || version > 1 || !r.U32(commonSize) || !r.U32(count))
     return false;
   if (commonSize != 0) {
     samples.AddSizes(count, commonSize);

@@ -29,7 +29,8 @@ struct SampleTableAtoms {
 // Fills media.descriptions and media.samples. badPublicMovieAtom when the descriptions do not
 // parse; invalidSampleTable when a table is missing (the
 // sync and composition offset tables may be), does not parse, or disagrees with another (sample
-// counts, chunk runs, description indexes), or when a sample's bytes do not lie within the first
+// counts of the durations, sizes and chunks; composition offsets past the samples; chunk runs;
+// description indexes), or when a sample's bytes do not lie within the first
 // `fileSize` bytes of the file.
 OSErr ReadSampleTables(const SampleTableAtoms& atoms, uint64_t fileSize, Media& media);
 
