@@ -120,8 +120,9 @@ int32_t ScanSegment(const uint8_t* base, int32_t first, int32_t last, const uint
 //     L - S + 1 in place of L); the match itself may run past Finish to the end of the view.
 // Whole-pattern searches pass PatStart 0 and PatFinish -1. Inline for the same reason as
 // FindByte: searches that resume after each hit call it for short windows.
-[[gnu::always_inline]] inline int32_t FindSegment(ByteView view, int64_t start, int64_t finish, ByteView pattern,
-                           int64_t patStart, int64_t patFinish, Direction direction) {
+[[gnu::always_inline]] inline int32_t FindSegment(ByteView view, int64_t start, int64_t finish,
+                                                  ByteView pattern, int64_t patStart,
+                                                  int64_t patFinish, Direction direction) {
   if (view.length < 1) return -1;              // nothing to search
   const int32_t m = pattern.length > 0 ? pattern.length : 0;
   if (patFinish > m) return -1;                // segment end past the pattern's end

@@ -10,7 +10,7 @@ function(xolm_plugin name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/host/plugin.exports)
   target_link_options(${name} PRIVATE
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/plugin.exports -Wl,-z,defs)
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/plugin.exports ${XOLM_NO_UNDEFINED})
   # Tests find the plug-in through this property.
   set_property(GLOBAL APPEND PROPERTY XOLM_PLUGINS ${name})
 endfunction()
@@ -28,9 +28,6 @@ endfunction()
 
 # xolm_benchmark(NAME SOURCES... [LIBS libs...]): a Google Benchmark executable for ./run bench.
 function(xolm_benchmark name)
-  if(NOT benchmark_FOUND)
-    return()
-  endif()
   cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
   add_executable(${name} ${B_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE xolm_bench_pairs ${B_LIBS})

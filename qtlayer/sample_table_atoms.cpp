@@ -171,11 +171,13 @@ bool SampleTableAtoms::Take(const ChildAtom& child) {
 
 OSErr ReadSampleTables(const SampleTableAtoms& atoms, uint64_t fileSize, Media& media) {
   // Without any of these the samples cannot be placed: the media is not one we can represent.
-  for (const SampleTableAtoms::Table* table : {&atoms.descriptions, &atoms.timeToSample,
-                                               &atoms.sampleToChunk, &atoms.sampleSizes,
-                                               &atoms.chunkOffsets})
+  for (const SampleTableAtoms::Table* table :
+       {&atoms.timeToSample, &atoms.sampleToChunk, &atoms.sampleSizes, &atoms.chunkOffsets})
     if (!table->found) return invalidSampleTable;
-  if (!ReadDescriptions(atoms.descriptions.payload, media.descriptions)) return badPublicMovieAtom;
+  // A media without samples may have no descriptions at all (no `stsd`); with samples, the chunk
+  // map below finds none for them.
+  if (atoms.descriptions.found && !ReadDescriptions(atoms.descriptions.payload, media.descriptions))
+    return badPublicMovieAtom;
   SampleTable& samples = media.samples;
   samples = SampleTable{};
   const bool parsed =
@@ -186,7 +188,8 @@ OSErr ReadSampleTables(const SampleTableAtoms& atoms, uint64_t fileSize, Media& 
       ReadChunks(atoms.chunkOffsets.payload, atoms.chunkOffsetSize, atoms.sampleToChunk.payload,
                  media.descriptions.size(), samples) &&
       (!atoms.syncSamples.found || ReadSyncSamples(atoms.syncSamples.payload, samples));
-  if (!parsed || !samples.Finish(atoms.syncSamples.found) || !ChunksInFile(samples, fileSize))
+  if (!parsed || !samples.Finish(atoms.syncSamples.found) || !ChunksInFile(samples, fileSize) ||
+      (!samples.empty() && media.descriptions.empty()))
     return invalidSampleTable;
   return noErr;
 }

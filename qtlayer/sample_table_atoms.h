@@ -27,11 +27,11 @@ struct SampleTableAtoms {
 };
 
 // Fills media.descriptions and media.samples. badPublicMovieAtom when the descriptions do not
-// parse; invalidSampleTable when a table is missing (the
-// sync and composition offset tables may be), does not parse, or disagrees with another (sample
-// counts of the durations, sizes and chunks; composition offsets past the samples; chunk runs;
-// description indexes), or when a sample's bytes do not lie within the first
-// `fileSize` bytes of the file.
+// parse; invalidSampleTable when a table is missing (the sync and composition offset tables may
+// be, and the descriptions of a media without samples), does not parse, or disagrees with another
+// (sample counts of the durations, sizes and chunks; composition offsets past the samples; chunk
+// runs; description indexes), or when a sample's bytes do not lie within the first `fileSize`
+// bytes of the file.
 OSErr ReadSampleTables(const SampleTableAtoms& atoms, uint64_t fileSize, Media& media);
 
 // The tables, each as one atom: `stts`; `ctts` only when some offset is not 0 (version 1 when

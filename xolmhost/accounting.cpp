@@ -88,7 +88,7 @@ ObjectValue* Host::newInstance(const char* className) {
     for (ClassInfo* c : chain) {
       if (c->hostInit) c->hostInit(*this, o);
       if (c->record && c->record->constructor)
-        reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->constructor))(o);
+        FunctionAt<void (*)(ObjectValue*)>(c->record->constructor)(o);
     }
   } catch (...) {
     // A host class that cannot set up its object: the object goes away as if released.
@@ -145,7 +145,7 @@ void Host::destroy(ObjectValue* o) {
   // Destructors run subclass first; each releases what its own area holds.
   for (ClassInfo* c = o->cls; c; c = c->super) {
     if (c->record && c->record->destructor)
-      reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->destructor))(o);
+      FunctionAt<void (*)(ObjectValue*)>(c->record->destructor)(o);
     if (c->hostFinalize) c->hostFinalize(*this, o);
   }
   if (o->refs > 0) fault("a " + o->cls->name + " object kept a reference to itself in its destructor");

@@ -369,6 +369,12 @@ class Host {
   Host* previous_ = nullptr;
 };
 
+// The function a record's function word names, callable with its own signature.
+template <typename F>
+F FunctionAt(const void* word) {
+  return reinterpret_cast<F>(const_cast<void*>(word));
+}
+
 // Path of a built plug-in by name ("ombrel" -> <plugin dir>/ombrel.so).
 std::string PluginPath(const std::string& dir, const std::string& name);
 

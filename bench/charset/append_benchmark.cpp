@@ -32,7 +32,7 @@ void BM_FastStringAppendString(benchmark::State& state) {
   using Append = void (*)(xolmhost::ObjectValue*, xolmhost::StringValue*);
   Append append = nullptr;
   for (const xolmhost::MethodInfo& m : host.findClass("FastString")->methods) {
-    if (m.decl.name == "AppendString") append = reinterpret_cast<Append>(m.function);
+    if (m.decl.name == "AppendString") append = xolmhost::FunctionAt<Append>(m.function);
   }
   xolmhost::String piece = host.str("abcdefgh");
   for (auto _ : state) {

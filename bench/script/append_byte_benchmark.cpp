@@ -32,7 +32,7 @@ void BM_DirectAppendByte(benchmark::State& state) {
   using AppendByte = void (*)(xolmhost::ObjectValue*, int32_t);
   AppendByte append = nullptr;
   for (const xolmhost::MethodInfo& m : host.findClass("FastString")->methods)
-    if (m.decl.name == "AppendByte") append = reinterpret_cast<AppendByte>(m.function);
+    if (m.decl.name == "AppendByte") append = xolmhost::FunctionAt<AppendByte>(m.function);
   for (auto _ : state) {
     xolmhost::Object fs = host.newObject("FastString");
     host.set(fs, "Increment", kIncrement);
