@@ -179,6 +179,10 @@ std::string Host::accountingReport() const {
     if (++shown > 20) { out << "...\n"; break; }
     out << "live object #" << o->serial << " " << o->cls->name << " refs " << o->refs << "\n";
   }
+  for (ObjectValue* o : objects_) {
+    const std::string issue = o->payload ? o->payload->accountingIssue() : std::string();
+    if (!issue.empty()) out << "object #" << o->serial << " " << o->cls->name << ": " << issue << "\n";
+  }
   return out.str();
 }
 

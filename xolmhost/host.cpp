@@ -3,10 +3,13 @@
 // plugin_loading.cpp, strings and objects with their accounting in accounting.cpp, the
 // MemoryBlock class in memory_block.cpp.
 #include "xolmhost/host.h"
+#include "xolmhost/dialog_responder.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/memory_block.h"
 #include "xolmhost/memory_block_members.h"
 #include "xolmhost/movie_player.h"
+#include "xolmhost/picture.h"
+#include "xolmhost/sound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +157,9 @@ void Host::installHostClasses() {
   InstallMemoryBlockMembers(*this);
   InstallFolderItem(*this);
   InstallMoviePlayer(*this);
+  InstallPicture(*this);
+  InstallSound(*this);
+  InstallDialogResponder(*this);
 }
 
 }  // namespace xolmhost

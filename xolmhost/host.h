@@ -43,6 +43,8 @@ struct ClassInfo;
 // Native state a host class keeps for an object (a folder item's path, a picture's pixels).
 struct NativePayload {
   virtual ~NativePayload() = default;
+  // What the accounting report must list while the object lives (empty when nothing).
+  virtual std::string accountingIssue() const { return {}; }
 };
 
 // Host-side layout of an object: eight header words, then one zero-filled instance-data area

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "xolmhost/dialog_responder.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/host.h"
 
@@ -100,6 +101,7 @@ const QTDispatchTable* HostMediaTable(Host& host) {
   if (!library) return nullptr;
   table = TableOf(library);
   if (!table) dlclose(library);
+  if (table) AnswerDialogsOf(*table);
   // A bound library stays loaded for the life of the process: its table is static.
   return table;
 }
