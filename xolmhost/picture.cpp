@@ -26,7 +26,7 @@ struct PicturePayload : NativePayload {
   int32_t locks = 0;
   bool worldStale = true;  // pixels changed since the world was filled
   const QTDispatchTable* table = nullptr;
-  Handle dib = nullptr;
+  ::Handle dib = nullptr;
   PicHandle picture = nullptr;
   GWorldPtr world = nullptr;
 
@@ -70,9 +70,9 @@ Object MakePicture(Host& host, RgbImage image) {
 }
 
 // A bottom-up 32-bit bitmap of the pixels in a media-library handle.
-Handle NewDib(const QTDispatchTable& qt, const RgbImage& image) {
+::Handle NewDib(const QTDispatchTable& qt, const RgbImage& image) {
   const size_t stride = static_cast<size_t>(image.width) * 4;
-  Handle dib = qt.NewHandleClear(static_cast<Size>(40 + stride * static_cast<size_t>(image.height)));
+  ::Handle dib = qt.NewHandleClear(static_cast<Size>(40 + stride * static_cast<size_t>(image.height)));
   if (!dib) return nullptr;
   auto* b = reinterpret_cast<uint8_t*>(*dib);
   auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
@@ -163,7 +163,7 @@ void* DataOf(Host& host, PicturePayload& p) {
       return p.dib;
     case 1:
       if (!p.picture) {
-        Handle dib = NewDib(*qt, p.image);
+        ::Handle dib = NewDib(*qt, p.image);
         if (dib) qt->NewPictureFromDIB(dib, &p.picture);
         qt->DisposeHandle(dib);
       }
@@ -224,7 +224,7 @@ ObjectValue* BuildPictureFromGWorld(GWorldPtr world, int32_t) {
 
 // The bitmap is read through the media library (which checks it against its handle) by drawing
 // its picture at its own size into a 32-bit world.
-ObjectValue* BuildPictureFromDIB(Handle dib, int32_t) {
+ObjectValue* BuildPictureFromDIB(::Handle dib, int32_t) {
   Host& host = Host::Current();
   if (host.serviceCall("XOLMBuildPictureFromDIB")) return nullptr;
   const QTDispatchTable* qt = HostMediaTable(host);

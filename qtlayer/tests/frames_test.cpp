@@ -21,7 +21,7 @@
 #include "qtlayer/movies.h"
 #include "qtlayer/objects.h"
 #include "qtlayer/tracks.h"
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 namespace qtl {
 namespace {
@@ -41,7 +41,7 @@ const fs::path& MovieDir() {
 }
 
 std::string Run(const std::string& command) {
-  const xolmhost::testing::CommandResult result = xolmhost::testing::RunCommand(command);
+  const xolm::testing::CommandResult result = xolm::testing::RunCommand(command);
   EXPECT_EQ(result.status, 0) << command;
   return result.output;
 }

@@ -9,7 +9,7 @@
 #include "qtlayer/dispatch.h"
 #include "xolmhost/picture.h"
 #include "xolmhost/testing.h"
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();
 
@@ -109,7 +109,7 @@ TEST_F(PictureTest, DescriptionsOfEveryKind) {
       case 4: EXPECT_EQ(Pixels(static_cast<GWorldPtr>(d.data), 3, 2), Expected(pic)); break;
       case 5: {
         PicHandle converted = nullptr;
-        ASSERT_EQ(qt.NewPictureFromDIB(static_cast<Handle>(d.data), &converted), noErr);
+        ASSERT_EQ(qt.NewPictureFromDIB(static_cast<::Handle>(d.data), &converted), noErr);
         EXPECT_EQ(Drawn(converted, 3, 2), Expected(pic));
         qt.KillPicture(converted);
         break;
@@ -172,8 +172,8 @@ TEST_F(PictureTest, PicturesFromWorldsAndBitmaps) {
 // Files that other programs made open as pictures; saved pictures read back in ImageMagick.
 TEST_F(PictureTest, PngAndJpegFilesOpenAndSavedPicturesArePng) {
   const std::string png = (dir / "made.png").string(), jpg = (dir / "made.jpg").string();
-  ASSERT_EQ(testing::RunCommand("convert -size 4x2 xc:'#204080' -fill '#ff0000' -draw 'point 1,1' " + png).status, 0);
-  ASSERT_EQ(testing::RunCommand("convert -size 16x8 xc:'#204080' -quality 95 " + jpg).status, 0);
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 4x2 xc:'#204080' -fill '#ff0000' -draw 'point 1,1' " + png).status, 0);
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 16x8 xc:'#204080' -quality 95 " + jpg).status, 0);
   Value fromPng = host.invoke(host.folderItem(png), "OpenAsPicture");
   ASSERT_FALSE(fromPng.isNil());
   EXPECT_EQ(PictureWidth(fromPng.obj()), 4);
@@ -190,7 +190,7 @@ TEST_F(PictureTest, PngAndJpegFilesOpenAndSavedPicturesArePng) {
   Object pic = Sample();
   const std::string out = (dir / "saved.png").string();
   EXPECT_TRUE(host.invoke(pic, "Save", {host.folderItem(out)}).b());
-  const testing::CommandResult rgb = testing::RunCommand("convert " + out + " -depth 8 rgb:-");
+  const xolm::testing::CommandResult rgb = xolm::testing::RunCommand("convert " + out + " -depth 8 rgb:-");
   ASSERT_EQ(rgb.output.size(), 18u);
   for (int i = 0; i < 6; ++i) {
     const uint32_t want = PicturePixel(pic, i % 3, i / 3);
