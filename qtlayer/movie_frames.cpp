@@ -144,7 +144,7 @@ PicHandle GetMoviePict(::Movie theMovie, TimeValue time) noexcept {
     SetMoviesError(err);
     if (err != noErr || frame == nullptr) return nullptr;
     PicHandle picture = NewPictureFromPixelImage(*frame);
-    if (picture == nullptr) SetMoviesError(MemError() != noErr ? MemError() : memFullErr);
+    if (picture == nullptr) SetMoviesError(MemError() != noErr ? MemError() : OSErr{memFullErr});
     return picture;
   });
 }

@@ -39,8 +39,9 @@ bool ReadMatrix(ByteReader& r, Matrix& matrix) {
 bool ReadMovieHeader(ByteReader r, Movie& movie) {
   uint8_t version;
   uint32_t flags;
-  return ReadVersion(r, version, flags) && (movie.headerVersion = version, true) &&
-         ReadTime(r, version, movie.creationTime) &&
+  if (!ReadVersion(r, version, flags)) return false;
+  movie.headerVersion = version;
+  return ReadTime(r, version, movie.creationTime) &&
          ReadTime(r, version, movie.modificationTime) && r.U32(movie.timeScale) &&
          movie.timeScale != 0 && ReadTime(r, version, movie.duration) &&
          r.S32(movie.preferredRate) && r.S16(movie.preferredVolume) && r.Skip(10) &&
@@ -100,8 +101,9 @@ bool ReadEdits(ByteReader r, std::vector<Edit>& edits) {
 bool ReadMediaHeader(ByteReader r, Media& media) {
   uint8_t version;
   uint32_t flags;
-  return ReadVersion(r, version, flags) && (media.headerVersion = version, true) &&
-         ReadTime(r, version, media.creationTime) &&
+  if (!ReadVersion(r, version, flags)) return false;
+  media.headerVersion = version;
+  return ReadTime(r, version, media.creationTime) &&
          ReadTime(r, version, media.modificationTime) && r.U32(media.timeScale) &&
          media.timeScale != 0 && ReadTime(r, version, media.duration) && r.U16(media.language) &&
          r.U16(media.quality);

@@ -16,6 +16,13 @@ constexpr size_t kQuarantine = 4096;
 // ... and no more bytes than this, so that large strings do not pile up (the last one stays).
 constexpr size_t kQuarantineBytes = size_t{64} << 20;
 
+// A lock or release may go ahead: not nil, and alive (a dead value is a fault, reported at once).
+bool Usable(Host& host, const void* value, bool live, const char* deadFault) {
+  if (!value) return false;
+  if (!live) host.fault(deadFault);
+  return live;
+}
+
 }  // namespace
 
 // --- strings ---
@@ -42,14 +49,11 @@ String Host::str(std::string_view bytes) {
 }
 
 void Host::lockString(StringValue* s) {
-  if (!s) return;
-  if (!isLiveString(s)) return fault("lock of a dead string");
-  ++s->refs;
+  if (Usable(*this, s, isLiveString(s), "lock of a dead string")) ++s->refs;
 }
 
 void Host::unlockString(StringValue* s) {
-  if (!s) return;
-  if (!isLiveString(s)) return fault("release of a dead string");
+  if (!Usable(*this, s, isLiveString(s), "release of a dead string")) return;
   if (--s->refs > 0) return;
   strings_.erase(s);
   baselineStrings_.erase(s);
@@ -112,14 +116,11 @@ Object Host::create(std::string_view className, std::vector<Arg> args) {
 }
 
 void Host::lockObject(ObjectValue* o) {
-  if (!o) return;
-  if (!isLiveObject(o)) return fault("lock of a dead object");
-  ++o->refs;
+  if (Usable(*this, o, isLiveObject(o), "lock of a dead object")) ++o->refs;
 }
 
 void Host::unlockObject(ObjectValue* o) {
-  if (!o) return;
-  if (!isLiveObject(o)) return fault("release of a dead object");
+  if (!Usable(*this, o, isLiveObject(o), "release of a dead object")) return;
   if (o->dying) {
     // A destructor may lock and release the object around a use; that does not end it again.
     if (o->refs <= 0) return fault("release of an object whose destructors run");

@@ -128,12 +128,12 @@ void ZeroSlot(Slot* slot) { std::memset(slot, 0, sizeof *slot); }
 
 // A byref String or Object variable after the call: when the function stored another value,
 // it released the old one (rule 6) and the variable owns the new one.
-template <typename Handle, typename Raw>
+template <typename Ref, typename Raw>
 void TakeBackReference(Value& var, Raw* now) {
-  Handle* held = std::get_if<Handle>(&var);
+  Ref* held = std::get_if<Ref>(&var);
   if (held && held->get() == now) return;
   if (held) held->release();
-  var = Value{Handle::Adopt(now)};
+  var = Value{Ref::Adopt(now)};
 }
 
 void TakeBackVariable(Value& var, const TypeSpec& type, const Slot& store) {

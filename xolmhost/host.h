@@ -77,27 +77,27 @@ void ReleaseValue(ObjectValue* o) noexcept;
 
 // An owned reference to a host value (nil when empty). Copying locks, destruction releases.
 template <typename Derived, typename Raw>
-class Handle {
+class HostRef {
  public:
   static Derived Adopt(Raw* v) {  // takes over one reference
     Derived h;
-    static_cast<Handle&>(h).ref_ = v;
+    static_cast<HostRef&>(h).ref_ = v;
     return h;
   }
   static Derived Share(Raw* v) {  // adds one reference
     if (v) LockValue(v);
     return Adopt(v);
   }
-  Handle() = default;
-  Handle(const Handle& other) : ref_(other.ref_) {
+  HostRef() = default;
+  HostRef(const HostRef& other) : ref_(other.ref_) {
     if (ref_) LockValue(ref_);
   }
-  Handle(Handle&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
-  Handle& operator=(Handle other) noexcept {
+  HostRef(HostRef&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
+  HostRef& operator=(HostRef other) noexcept {
     std::swap(ref_, other.ref_);
     return *this;
   }
-  ~Handle() {
+  ~HostRef() {
     if (ref_) ReleaseValue(ref_);
   }
   Raw* get() const { return ref_; }
@@ -109,12 +109,12 @@ class Handle {
   Raw* ref_ = nullptr;
 };
 
-class String : public Handle<String, StringValue> {
+class String : public HostRef<String, StringValue> {
  public:
   std::string bytes() const;  // empty for nil
 };
 
-class Object : public Handle<Object, ObjectValue> {
+class Object : public HostRef<Object, ObjectValue> {
  public:
   const std::string& className() const;
   bool isA(std::string_view className) const;

@@ -75,19 +75,50 @@ std::vector<Atom> AtomsOf(const std::string& file) {
   return atoms;
 }
 
-// `file` with `atom` inserted after the first atom at `path`, its containers grown to hold it.
-// Only for files whose movie atom follows the media data, so that no sample moves.
+// `file` with the `count` bytes at `at` (inside `atom`) replaced by `bytes`, the containers
+// around them resized. Only for files whose movie atom follows the media data, so that no
+// sample moves.
+std::string Splice(const std::string& file, const Atom& atom, size_t at, size_t count,
+                   const std::string& bytes) {
+  std::string changed = file;
+  changed.replace(at, count, bytes);
+  for (const Atom& a : AtomsOf(file))
+    if (atom.path.rfind(a.path + "/", 0) == 0 && a.offset <= atom.offset &&
+        atom.offset < a.offset + a.bytes.size())
+      PutBigEndian32(changed, a.offset, uint32_t(a.bytes.size() + bytes.size() - count));
+  return changed;
+}
+
+const Atom* FirstAt(const std::vector<Atom>& atoms, const std::string& path) {
+  const auto found = std::find_if(atoms.begin(), atoms.end(),
+                                  [&](const Atom& a) { return a.path == path; });
+  return found == atoms.end() ? nullptr : &*found;
+}
+
+// `file` with `atom` inserted after the first atom at `path`.
 std::string InsertAfter(const std::string& file, const std::string& path, const std::string& atom) {
   const std::vector<Atom> atoms = AtomsOf(file);
-  const auto sibling = std::find_if(atoms.begin(), atoms.end(),
-                                    [&](const Atom& a) { return a.path == path; });
-  if (sibling == atoms.end()) return file;
-  std::string changed = file;
-  changed.insert(sibling->offset + sibling->bytes.size(), atom);
-  for (const Atom& a : atoms)
-    if (path.rfind(a.path + "/", 0) == 0)
-      PutBigEndian32(changed, a.offset, uint32_t(a.bytes.size() + atom.size()));
-  return changed;
+  const Atom* sibling = FirstAt(atoms, path);
+  return sibling == nullptr ? file : Splice(file, *sibling, sibling->offset + sibling->bytes.size(), 0, atom);
+}
+
+// `file` with every 32-bit chunk offset table (`stco`) turned into a 64-bit one (`co64`).
+std::string WithWideChunkOffsets(std::string file) {
+  const std::string path = "moov/trak/mdia/minf/stbl/stco";
+  for (std::vector<Atom> atoms; FirstAt(atoms = AtomsOf(file), path) != nullptr;) {
+    const Atom table = *FirstAt(atoms, path);
+    const uint32_t count = BigEndian32(table.bytes, 12);
+    std::string co64 = table.bytes.substr(0, 16);
+    co64.replace(4, 4, "co64");
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string entry(8, '\0');
+      PutBigEndian32(entry, 4, BigEndian32(table.bytes, 16 + 4 * size_t(i)));
+      co64 += entry;
+    }
+    PutBigEndian32(co64, 0, uint32_t(co64.size()));
+    file = Splice(file, table, table.offset, table.bytes.size(), co64);
+  }
+  return file;
 }
 
 std::vector<Atom> AtomsUnder(const std::vector<Atom>& atoms, const std::string& prefix) {
@@ -123,7 +154,7 @@ class MovieFileTest : public KinetarTest {
   std::string Make(const std::string& name, std::string options) {
     const std::string path = scratch.file(name);
     for (size_t at; (at = options.find("@/")) != std::string::npos;)
-      options.replace(at, 2, scratch.path() + "/");
+      options.replace(at, 2, scratch.slashed());
     RunTool("ffmpeg -v quiet -y " + options + " '" + path + "'");
     EXPECT_TRUE(std::filesystem::exists(path)) << options;
     return path;
@@ -162,6 +193,7 @@ class MovieFileTest : public KinetarTest {
 struct FileCase {
   const char* name;
   std::string options;  // ffmpeg's, before the output file
+  std::string (*patch)(std::string file) = nullptr;  // applied to what ffmpeg wrote
   friend void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -171,7 +203,11 @@ class FfmpegFiles : public MovieFileTest, public ::testing::WithParamInterface<F
 // packets and every track's atoms are as they were.
 TEST_P(FfmpegFiles, ReleasedUnchangedTheyStayByteIdenticalAndAnAddedItemIsAllThatChanges) {
   const std::string path = Make(GetParam().name, GetParam().options);
+  if (GetParam().patch != nullptr) WriteFile(path, GetParam().patch(ReadFile(path)));
   const std::string original = ReadFile(path);
+  if (GetParam().patch != nullptr) {
+    ASSERT_NE(original.find("co64"), std::string::npos);
+  }
   OpenWalkAndRelease(path);
   ASSERT_EQ(ReadFile(path), original) << "a movie released unchanged rewrote its file";
 
@@ -205,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"mpeg2_partial_sync.mov", kVideo + "-c:v mpeg2video -g 5 -bf 2"},
         FileCase{"subtitles.mp4", kVideo + "-i '@/subtitles.srt' -map 0 -map 1 -c:v mpeg4 -c:s mov_text"},
         FileCase{"chapters.mp4", kVideo + "-i '@/chapters.txt' -map 0 -map_chapters 1 -c:v mpeg4"},
-        FileCase{"pcm.mov", kSound + "-c:a pcm_s16le"}),
+        FileCase{"pcm.mov", kSound + "-c:a pcm_s16le"},
+        FileCase{"h264_co64.mov", kVideo + kSound + "-c:v libx264 -c:a pcm_s16be",
+                 WithWideChunkOffsets}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& c : name)
@@ -243,6 +281,16 @@ TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
        {"nmhd"}},
       {"chapters.mov", kVideo + "-i '@/chapters.txt' -map 0 -map_chapters 1 -c:v mpeg4",
        {"tref", "gmhd"}},
+      {"version1.mov", "-f lavfi -i testsrc=size=32x24:rate=5:duration=5 -c:v mjpeg "
+                       "-video_track_timescale 1000000000", {"mdhd"}},
+  };
+  // A rewritten header keeps the version it was read with (byte 8: after size, type).
+  const auto versions = [](const std::vector<Atom>& atoms) {
+    std::string found;
+    for (const Atom& atom : atoms)
+      if (atom.path.ends_with("/mdhd") || atom.path.ends_with("/tkhd") || atom.path == "moov/mvhd")
+        found += atom.bytes.at(8);
+    return found;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,6 +316,10 @@ TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
     const std::vector<Atom> after = AtomsOf(ReadFile(path));
     EXPECT_NE(AtomsUnder(after, "moov/trak/tkhd"), AtomsUnder(before, "moov/trak/tkhd"));
     EXPECT_EQ(kept(after), kept(before));
+    EXPECT_EQ(versions(after), versions(before));
+    if (std::string(c.name) == "version1.mov") {
+      EXPECT_NE(versions(before).find('\1'), std::string::npos);
+    }
     EXPECT_EQ(Packets(path), packets);
   }
 }

@@ -161,6 +161,7 @@ struct FfmpegCase {
   bool keyFramesOnly;
   int32_t movieScale, videoScale;
 };
+void PrintTo(const FfmpegCase& c, std::ostream* out) { *out << "ffmpeg " << c.options; }
 
 class FfmpegMovies : public TrackTest, public ::testing::WithParamInterface<FfmpegCase> {};
 

@@ -54,6 +54,7 @@ struct FaultCase {
   std::function<void(Host&)> act;
   const char* fault;
 };
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 template <typename Entry>
 Entry Service(Host& host, const char* name) { return reinterpret_cast<Entry>(host.resolve(name)); }

@@ -19,6 +19,7 @@ struct CommandCase {
   std::string output;     // expected at the start of standard output (and error, for mistakes)
   bool oneLine;           // a mistake is told in exactly one line
 };
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << "xolmhost " << c.arguments; }
 
 const std::string kPlugins = XOLM_PLUGIN_DIR;
 
@@ -59,8 +60,12 @@ TEST_P(CommandLine, AnswersOnTheRightStreamWithItsStatus) {
   const std::string expected = Substituted(c.output, dir.path());
   EXPECT_EQ(all.status, c.status) << all.output;
   EXPECT_EQ(all.output.substr(0, expected.size()), expected);
-  if (c.status == 0) EXPECT_EQ(out.output, all.output) << "help and results go to standard output only";
-  if (c.oneLine) EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 1) << all.output;
+  if (c.status == 0) {
+    EXPECT_EQ(out.output, all.output) << "help and results go to standard output only";
+  }
+  if (c.oneLine) {
+    EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 1) << all.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kCases),
