@@ -4,9 +4,7 @@
 #include "xolmhost/folder_item.h"
 #include "xolmhost/memory_block_members.h"
 #include "xolmhost/movie_player.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
+#include "xolmhost/dynamic_library.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,21 +70,19 @@ Host& Host::Current() {
 Plugin& Host::load(const std::string& path, bool freshCopy) {
   std::string file = path;
   if (freshCopy) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xolmplugin-XXXXXX").string();
-    char* name = pattern.data();
-    int fd = mkstemp(name);
-    if (fd < 0) throw HostError("cannot make a private copy of " + path);
-    close(fd);
+    const std::string name = NewPrivateFile("xolmplugin");
+    if (name.empty()) throw HostError("cannot make a private copy of " + path);
     std::error_code ec;
     std::filesystem::copy_file(path, name, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) throw HostError("cannot copy " + path + ": " + ec.message());
     file = name;
     tempCopies_.push_back(file);
   }
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw HostError(path + ": not a loadable plug-in: " + dlerror());
+  std::string error;
+  void* handle = OpenLibrary(file, error);
+  if (!handle) throw HostError(path + ": not a loadable plug-in: " + error);
   using Main = void (*)(void* (*)(const char*));
-  auto main = reinterpret_cast<Main>(dlsym(handle, "XOLMPluginMain"));
+  auto main = reinterpret_cast<Main>(LibrarySymbol(handle, "XOLMPluginMain"));
   if (!main) throw HostError(path + ": has no XOLMPluginMain");
   auto plugin = std::make_unique<Plugin>();
   plugin->path = path;

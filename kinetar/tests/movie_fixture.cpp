@@ -1,7 +1,5 @@
 #include "kinetar/tests/movie_fixture.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "xolmhost/tests/command.h"
@@ -9,10 +7,8 @@
 namespace kinetar::testing {
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "kinetar-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a scratch folder";
-  path_ = pattern;
+ScratchDir::ScratchDir() : path_(xolm::testing::NewScratchDirectory("kinetar-test")) {
+  if (path_.empty()) ADD_FAILURE() << "cannot make a scratch folder";
 }
 
 ScratchDir::~ScratchDir() {

@@ -1,5 +1,5 @@
 // A directory of its own for one test, removed with all it holds when the test ends, and a
-// scoped TMPDIR that points the runner at it.
+// scoped temporary-directory variable (TMPDIR, TMP on Windows) that points the runner at it.
 #pragma once
 
 #include <cstdlib>
@@ -10,14 +10,13 @@
 #include <set>
 #include <string>
 
+#include "testing/platform.h"
+
 namespace pipewick::testing {
 
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pipewick-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  ScratchDirectory() : path_(xolm::testing::NewScratchDirectory("pipewick")) {}
   ~ScratchDirectory() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
@@ -26,7 +25,7 @@ class ScratchDirectory {
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string slashed() const { return path_ + "/"; }
+  std::string slashed() const { return path_ + char(std::filesystem::path::preferred_separator); }
   std::string operator/(const std::string& name) const { return slashed() + name; }
 
   // Names of everything in the directory, links included.
@@ -49,21 +48,23 @@ class ScratchDirectory {
   std::string path_;
 };
 
-// Sets TMPDIR for the life of the object and restores what was there before.
+// Sets the temporary-directory variable for the life of the object and restores what was
+// there before.
 class ScopedTmpDir {
  public:
   explicit ScopedTmpDir(const std::string& value) {
-    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-    setenv("TMPDIR", value.c_str(), 1);
+    if (const char* old = std::getenv(kVariable)) previous_ = old;
+    xolm::testing::SetEnvironment(kVariable, value);
   }
   ~ScopedTmpDir() {
-    if (previous_) setenv("TMPDIR", previous_->c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (previous_) xolm::testing::SetEnvironment(kVariable, *previous_);
+    else xolm::testing::UnsetEnvironment(kVariable);
   }
   ScopedTmpDir(const ScopedTmpDir&) = delete;
   ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
 
  private:
+  static constexpr const char* kVariable = xolm::testing::kTempDirectoryVariable;
   std::optional<std::string> previous_;
 };
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "qtlayer/tests/api_fixture.h"
+#include "testing/platform.h"
 
 namespace qtl::testing {
 namespace {
@@ -211,12 +212,7 @@ TEST_F(MovieFilesTest, FfprobeReadsAMovieMadeThroughTheTable) {
   const std::string command = "ffprobe -v error -count_frames -show_entries "
                               "stream=codec_name,nb_frames,nb_read_frames,width:format_tags=title "
                               "-of default=nw=1 '" + PathOf("probe.mov") + "'";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  pclose(pipe);
+  const std::string output = xolm::testing::RunCommand(command).output;
   EXPECT_NE(output.find("codec_name=rawvideo"), std::string::npos) << output;
   EXPECT_NE(output.find("width=2"), std::string::npos) << output;
   EXPECT_NE(output.find("nb_frames=3"), std::string::npos) << output;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qtlayer/atoms.h"
+#include "testing/platform.h"
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
 
@@ -36,24 +37,12 @@ constexpr FourCC kPlain = MakeFourCC('X', 'o', 'l', 'm');
 
 struct TempDir {
   fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qtlayer_format_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
+  TempDir() : path(xolm::testing::NewScratchDirectory("qtlayer_format")) {}
   ~TempDir() { fs::remove_all(path); }
   std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) != 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
+std::string RunCommand(const std::string& command) { return xolm::testing::RunCommand(command).output; }
 
 bool HaveFfmpeg() {
   return RunCommand("ffprobe -version 2>/dev/null").find("ffprobe") != std::string::npos &&
