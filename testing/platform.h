@@ -36,6 +36,11 @@ void UnsetEnvironment(const std::string& name);
 // Whether the process has the library of this file loaded (found by its file name alone).
 bool LibraryLoaded(const std::string& path);
 
+// What the process writes to the debugger output between the two calls (kinetar's diagnostic
+// line): standard error on POSIX, OutputDebugStringA on Windows.
+void StartCapturingDebuggerOutput();
+std::string CapturedDebuggerOutput();
+
 // The names a shared library exports, in the order the tool lists them.
 std::vector<std::string> ExportedNames(const std::string& library);
 

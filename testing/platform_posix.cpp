@@ -1,6 +1,7 @@
 #include "testing/platform.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ bool LibraryLoaded(const std::string& path) {
   if (loaded) dlclose(loaded);
   return loaded != nullptr;
 }
+
+void StartCapturingDebuggerOutput() { ::testing::internal::CaptureStderr(); }
+std::string CapturedDebuggerOutput() { return ::testing::internal::GetCapturedStderr(); }
 
 std::vector<std::string> ExportedNames(const std::string& library) {
   std::istringstream listing(

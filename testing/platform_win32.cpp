@@ -122,6 +122,34 @@ void UnsetEnvironment(const std::string& name) {
 
 bool LibraryLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 
+namespace {
+
+std::string debuggerOutput;
+PVOID debuggerOutputHandler = nullptr;
+
+// OutputDebugStringA raises this exception with the text's length (its zero included) and
+// address; handled here, the call returns as it does with no debugger attached.
+LONG CALLBACK TakeDebuggerOutput(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+  if (record.ExceptionCode != DBG_PRINTEXCEPTION_C || record.NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+  const auto length = static_cast<size_t>(record.ExceptionInformation[0]);
+  if (length > 0) debuggerOutput.append(reinterpret_cast<const char*>(record.ExceptionInformation[1]), length - 1);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void StartCapturingDebuggerOutput() {
+  debuggerOutput.clear();
+  if (debuggerOutputHandler == nullptr) debuggerOutputHandler = AddVectoredExceptionHandler(1, TakeDebuggerOutput);
+}
+
+std::string CapturedDebuggerOutput() {
+  if (debuggerOutputHandler != nullptr) RemoveVectoredExceptionHandler(debuggerOutputHandler);
+  debuggerOutputHandler = nullptr;
+  return debuggerOutput;
+}
+
 std::vector<std::string> ExportedNames(const std::string& library) {
   std::istringstream listing(RunCommand("i686-w64-mingw32-objdump -p " + ShellQuoted(library)).output);
   std::vector<std::string> names;

@@ -24,8 +24,8 @@ void CloseLibrary(void* library);
 // The address of an exported name, or null.
 void* LibrarySymbol(void* library, const char* name);
 
-// A new empty file of a unique name in the temporary directory (for a private copy of a
-// plug-in); "" when none can be made.
-std::string NewPrivateFile(const std::string& stem);
+// A copy of the file at `path` under a new unique name in the temporary directory (a private
+// copy of a plug-in); "" when none can be made.
+std::string PrivateCopyOf(const std::string& path);
 
 }  // namespace xolmhost

@@ -28,12 +28,16 @@ void CloseLibrary(void* library) { dlclose(library); }
 
 void* LibrarySymbol(void* library, const char* name) { return dlsym(library, name); }
 
-std::string NewPrivateFile(const std::string& stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+std::string PrivateCopyOf(const std::string& path) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "xolmplugin-XXXXXX").string();
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return {};
   close(fd);
-  return pattern;
+  std::error_code ec;
+  std::filesystem::copy_file(path, pattern, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) return pattern;
+  std::filesystem::remove(pattern, ec);
+  return {};
 }
 
 }  // namespace xolmhost

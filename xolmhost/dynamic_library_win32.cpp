@@ -22,13 +22,15 @@ void* LibrarySymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-std::string NewPrivateFile(const std::string& stem) {
+std::string PrivateCopyOf(const std::string& path) {
   char directory[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof directory, directory);
   if (length == 0 || length > MAX_PATH) return {};
   char name[MAX_PATH + 1];
-  if (GetTempFileNameA(directory, stem.substr(0, 3).c_str(), 0, name) == 0) return {};
-  return name;
+  if (GetTempFileNameA(directory, "xpl", 0, name) == 0) return {};
+  if (CopyFileA(path.c_str(), name, FALSE)) return name;
+  DeleteFileA(name);
+  return {};
 }
 
 }  // namespace xolmhost

@@ -70,12 +70,8 @@ Host& Host::Current() {
 Plugin& Host::load(const std::string& path, bool freshCopy) {
   std::string file = path;
   if (freshCopy) {
-    const std::string name = NewPrivateFile("xolmplugin");
-    if (name.empty()) throw HostError("cannot make a private copy of " + path);
-    std::error_code ec;
-    std::filesystem::copy_file(path, name, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw HostError("cannot copy " + path + ": " + ec.message());
-    file = name;
+    file = PrivateCopyOf(path);
+    if (file.empty()) throw HostError("cannot make a private copy of " + path);
     tempCopies_.push_back(file);
   }
   std::string error;

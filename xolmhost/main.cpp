@@ -35,6 +35,7 @@ int Inspect(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  xolmhost::UseBinaryStandardStreams();
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "inspect") == 0) return Inspect(argc, argv);
   if (std::strcmp(argv[1], "run") == 0) return xolmhost::RunScript(argc, argv);

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "xolmhost/dynamic_library.h"
 
 namespace xolmhost::testing {
 namespace {
@@ -118,7 +119,7 @@ TEST_P(ScriptTest, Runs) {
   std::string environment = expected.status == 2 ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " : "";
   std::string command = "cd " + Quote(dir.string()) + " && " + environment +
                         Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run --plugins " + Quote(XOLM_PLUGIN_DIR);
-  for (const std::string& p : expected.plugins) command += " --plugin " + Quote(std::string(XOLM_PLUGIN_DIR) + "/" + p + ".so");
+  for (const std::string& p : expected.plugins) command += " --plugin " + Quote(std::string(XOLM_PLUGIN_DIR) + "/" + p + kPluginSuffix);
   fs::path errors = dir / "stderr.txt";
   command += " " + Quote(c.path) + " 2>" + Quote(errors.string());
   CommandResult result = RunCommand(command);
