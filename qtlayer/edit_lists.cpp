@@ -9,7 +9,7 @@ namespace qtl {
 int64_t TrackLengthOf(int64_t mediaDuration, uint32_t mediaScale, uint32_t movieScale,
                       int32_t rate) {
   if (rate <= 0 || mediaScale == 0) return 0;
-  if (rate == 0x10000) return ConvertDuration(mediaDuration, mediaScale, movieScale);
+  if (rate == 0x10000) return RescaleTime(mediaDuration, mediaScale, movieScale, Rounding::nearest);
   const long double length = static_cast<long double>(mediaDuration) * movieScale * 0x10000 /
                              (static_cast<long double>(mediaScale) * rate);
   return static_cast<int64_t>(length + 0.5L);
@@ -17,7 +17,7 @@ int64_t TrackLengthOf(int64_t mediaDuration, uint32_t mediaScale, uint32_t movie
 
 void MaterializeEdits(Track& track, int64_t mediaDuration, uint32_t movieScale) {
   if (!track.edits.empty() || mediaDuration <= 0) return;
-  const int64_t length = ConvertDuration(mediaDuration, track.media.timeScale, movieScale);
+  const int64_t length = RescaleTime(mediaDuration, track.media.timeScale, movieScale, Rounding::nearest);
   if (length > 0) track.edits.push_back({length, 0, 0x10000});
 }
 

@@ -13,6 +13,16 @@ void SetMemError(OSErr err) noexcept;
 OSErr QTL_CALL GetMoviesError() noexcept;
 OSErr QTL_CALL MemError() noexcept;
 
+// A movie routine's way out: records the result as GetMoviesError and returns it.
+inline OSErr Fail(OSErr err) noexcept {
+  SetMoviesError(err);
+  return err;
+}
+inline OSErr Succeed() noexcept {
+  SetMoviesError(noErr);
+  return noErr;
+}
+
 // Runs `body`, turning an exception (only allocation failures are possible) into memFullErr
 // and `fallback`, so that no exception leaves a routine.
 template <typename R, typename F>

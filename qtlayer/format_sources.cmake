@@ -5,7 +5,8 @@ set(qtlayer_format_sources
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_io_${XOLM_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_reader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/movie_writer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/movie_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/time_scales.cpp)
 
 xolm_test(qtlayer_movie_format_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/movie_format_test.cpp ${qtlayer_format_sources})

@@ -33,11 +33,6 @@ const char* HandlerNameOf(OSType mediaType) {
   return "Media Handler";
 }
 
-OSErr Fail(OSErr err) {
-  SetMoviesError(err);
-  return err;
-}
-
 qtl::Media& ModelOf(QTLMedia& media) { return media.track->model->media; }
 QTLMovie& MovieOfMedia(QTLMedia& media) { return *media.track->movie; }
 
@@ -168,7 +163,7 @@ OSErr BeginMediaEdits(::Media theMedia) noexcept {
     if (!movie.dataFile) return Fail(dataNotOpenForWrite);
     if (!movie.dataFile->MakeWritable()) return Fail(wrPermErr);
     media->editing = true;
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -176,7 +171,7 @@ OSErr EndMediaEdits(::Media theMedia) noexcept {
   QTLMedia* media = MediaOf(theMedia);
   if (media == nullptr) return GetMoviesError();
   media->editing = false;
-  return Fail(noErr);
+  return Succeed();
 }
 
 OSErr AddMediaSample(::Media theMedia, Handle dataIn, int32_t inOffset, uint32_t size,
@@ -227,7 +222,7 @@ OSErr AddMediaSample(::Media theMedia, Handle dataIn, int32_t inOffset, uint32_t
       model.samples.push_back(sample);
     }
     if (sampleTime != nullptr) *sampleTime = ClampToInt32(startTime);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -295,7 +290,7 @@ OSErr GetMediaSample(::Media theMedia, Handle dataOut, int32_t maxSizeToGrow, in
     if (sampleDescriptionIndex != nullptr) *sampleDescriptionIndex = ClampToInt32(sample.descriptionIndex);
     if (numberOfSamples != nullptr) *numberOfSamples = 1;
     if (sampleFlags != nullptr) *sampleFlags = sample.sync ? 0 : mediaSampleNotSync;
-    return Fail(noErr);
+    return Succeed();
   });
 }
 

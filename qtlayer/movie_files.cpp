@@ -52,11 +52,6 @@ std::shared_ptr<MovieFileData> FileOf(int16_t refNum) {
   return it == OpenFiles().end() ? nullptr : it->second;
 }
 
-OSErr Fail(OSErr err) {
-  SetMoviesError(err);
-  return err;
-}
-
 bool ValidSpec(const FSSpec* spec) {
   return spec != nullptr && std::memchr(spec->path, 0, sizeof spec->path) != nullptr &&
          spec->path[0] != 0;
@@ -90,7 +85,7 @@ OSErr SaveMovie(::Movie theMovie, int16_t resRefNum,
     if (const OSErr err = write(file->IO(), file->Layout(), movie->model); err != noErr)
       return Fail(err);
     movie->dataFile = file;
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -127,7 +122,7 @@ OSErr NativePathNameToFSSpec(const char* path, FSSpec* spec, int32_t /*flags*/) 
     if (text.size() >= sizeof spec->path) return Fail(paramErr);
     std::memset(spec->path, 0, sizeof spec->path);
     std::memcpy(spec->path, text.data(), text.size());
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -167,7 +162,7 @@ OSErr CreateMovieFile(const FSSpec* spec, OSType /*creator*/, ScriptCode /*scrip
       *resRefNum = refNum;
     }
     if (makeMovie) *newMovie = movie.release();
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -191,7 +186,7 @@ OSErr OpenMovieFile(const FSSpec* spec, int16_t* resRefNum, SignedByte permissio
     if (refNum == 0) return Fail(tmfoErr);
     OpenFiles().emplace(refNum, std::make_shared<MovieFileData>(spec->path, std::move(io), writable));
     *resRefNum = refNum;
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -212,7 +207,7 @@ OSErr NewMovieFromFile(::Movie* theMovie, int16_t resRefNum, int16_t* resId, Str
     if (resId != nullptr) *resId = kMovieInDataForkResID;
     if (resName != nullptr) resName[0] = 0;
     *theMovie = movie.release();
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -231,7 +226,7 @@ OSErr UpdateMovieResource(::Movie theMovie, int16_t resRefNum, int16_t /*resId*/
 OSErr CloseMovieFile(int16_t resRefNum) noexcept {
   return Guarded<OSErr>(memFullErr, [&] {
     if (OpenFiles().erase(resRefNum) == 0) return Fail(fnOpnErr);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -242,7 +237,7 @@ OSErr DeleteMovieFile(const FSSpec* spec) noexcept {
     if (!fs::is_regular_file(spec->path, error)) return Fail(fnfErr);
     if (InUse(spec->path)) return Fail(fBsyErr);
     if (!fs::remove(spec->path, error)) return Fail(permErr);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 

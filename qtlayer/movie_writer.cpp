@@ -4,17 +4,12 @@
 #include <exception>
 #include <limits>
 
+#include "qtlayer/time_scales.h"
+
 namespace qtl {
 namespace {
 
 constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
-
-// `value` in units of `to` per second instead of `from`, rounded to nearest, without overflow
-// for any 32-bit scales.
-uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
-  if (from == 0) return 0;
-  return value / from * to + ((value % from) * to + from / 2) / from;
-}
 
 void PutTime(AtomWriter& w, uint8_t version, uint64_t value) {
   if (version == 1)
@@ -402,7 +397,10 @@ uint64_t MediaDuration(const Media& media) {
 }
 
 uint64_t TrackDuration(const Track& track, uint32_t movieTimeScale) {
-  if (track.edits.empty()) return Rescale(MediaDuration(track.media), track.media.timeScale, movieTimeScale);
+  if (track.edits.empty()) {
+    const int64_t length = int64_t(MediaDuration(track.media));
+    return uint64_t(RescaleTime(length, track.media.timeScale, movieTimeScale, Rounding::nearest));
+  }
   uint64_t total = 0;
   for (const Edit& edit : track.edits) total += uint64_t(std::max<int64_t>(edit.trackDuration, 0));
   return total;

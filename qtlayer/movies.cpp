@@ -47,7 +47,7 @@ void SetMovieTimeScale(::Movie theMovie, TimeScale timeScale) noexcept {
   const auto to = static_cast<uint32_t>(timeScale);
   if (from == to) return;
   auto convert = [&](uint32_t& value) {
-    value = static_cast<uint32_t>(std::min<int64_t>(ConvertDuration(value, from, to), UINT32_MAX));
+    value = static_cast<uint32_t>(std::min<int64_t>(RescaleTime(value, from, to, Rounding::nearest), UINT32_MAX));
   };
   convert(movie->model.posterTime);
   convert(movie->model.previewTime);
@@ -55,7 +55,7 @@ void SetMovieTimeScale(::Movie theMovie, TimeScale timeScale) noexcept {
   convert(movie->model.selectionTime);
   convert(movie->model.selectionDuration);
   for (auto& track : movie->tracks) {
-    for (Edit& edit : track->model->edits) edit.trackDuration = ConvertDuration(edit.trackDuration, from, to);
+    for (Edit& edit : track->model->edits) edit.trackDuration = RescaleTime(edit.trackDuration, from, to, Rounding::nearest);
     ++track->editRevision;
   }
   movie->model.timeScale = to;

@@ -7,47 +7,6 @@
 #include "qtlayer/dispatch.h"
 
 namespace qtl {
-namespace {
-
-constexpr uint64_t kWordLimit = uint64_t{1} << 32;
-// Track times are kept well inside int64 so that sums of hostile edit lengths cannot overflow.
-constexpr int64_t kTimeLimit = std::numeric_limits<int64_t>::max() / 4;
-
-int64_t Saturated(long double value) {
-  if (value >= static_cast<long double>(kTimeLimit)) return kTimeLimit;
-  return static_cast<int64_t>(value);
-}
-
-}  // namespace
-
-// a * num / den for a > 0, rounded down or up.
-static int64_t Scale(int64_t a, uint64_t num, uint64_t den, bool roundUp) {
-  if (a <= 0 || num == 0 || den == 0) return 0;
-  if (num == den) return a;  // equal time scales: the common case
-  const auto value = static_cast<uint64_t>(a);
-  if (num < kWordLimit && den < kWordLimit) {
-    // Split so that no product exceeds 64 bits: a = whole * den + rest.
-    const uint64_t whole = value / den;
-    const uint64_t rest = value % den;
-    if (whole > static_cast<uint64_t>(kTimeLimit) / num) return kTimeLimit;
-    const uint64_t part = rest * num;
-    const uint64_t up = roundUp && part % den != 0 ? 1 : 0;
-    return static_cast<int64_t>(std::min<uint64_t>(whole * num + part / den + up, kTimeLimit));
-  }
-  const long double exact = static_cast<long double>(value) * num / den;
-  const int64_t down = Saturated(exact);
-  return roundUp && static_cast<long double>(down) < exact ? down + 1 : down;
-}
-
-int64_t ScaleFloor(int64_t a, uint64_t num, uint64_t den) { return Scale(a, num, den, false); }
-int64_t ScaleCeil(int64_t a, uint64_t num, uint64_t den) { return Scale(a, num, den, true); }
-
-int64_t ConvertDuration(int64_t value, uint32_t fromScale, uint32_t toScale) {
-  if (fromScale == 0 || value <= 0) return 0;
-  // value * to / from, to nearest: floor((2 * value * to + from) / (2 * from)).
-  const int64_t doubled = ScaleFloor(value, uint64_t{toScale} * 2, fromScale);
-  return (doubled + 1) / 2;
-}
 
 // ---- SampleTimes ------------------------------------------------------------------------------
 
@@ -129,7 +88,7 @@ void TrackTimeline::Refresh(const Track& track, const SampleTimes& times, uint32
     // Without an edit list the whole media plays once from time 0, for its length rounded to
     // the nearest movie unit, as the file's headers give it.
     if (times.TotalDuration() > 0 && mediaScale_ != 0) {
-      const int64_t length = ConvertDuration(times.TotalDuration(), mediaScale_, movieScale_);
+      const int64_t length = RescaleTime(times.TotalDuration(), mediaScale_, movieScale_, Rounding::nearest);
       segments_.push_back({0, length, 0, 0x10000});
       start = length;
     }

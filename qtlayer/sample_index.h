@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qtlayer/movie_model.h"
+#include "qtlayer/time_scales.h"
 
 namespace qtl {
 
@@ -99,11 +100,5 @@ class TrackTimeline {
   std::vector<int64_t> segmentStarts_;
   int64_t duration_ = 0;
 };
-
-// a * num / den for nonnegative a, rounded down or up, without overflow of the intermediate.
-int64_t ScaleFloor(int64_t a, uint64_t num, uint64_t den);
-int64_t ScaleCeil(int64_t a, uint64_t num, uint64_t den);
-// Converts a duration between time scales, rounding to nearest.
-int64_t ConvertDuration(int64_t value, uint32_t fromScale, uint32_t toScale);
 
 }  // namespace qtl

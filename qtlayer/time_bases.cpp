@@ -3,7 +3,7 @@
 #include "qtlayer/errors.h"
 #include "qtlayer/movies.h"
 #include "qtlayer/objects.h"
-#include "qtlayer/sample_index.h"
+#include "qtlayer/time_scales.h"
 
 namespace qtl {
 namespace {
@@ -16,18 +16,12 @@ QTLTimeBase* TimeBaseOf(TimeBase tb) noexcept {
   return tb;
 }
 
-// value * to / from for a signed value, rounded down.
-int64_t Rescale(int64_t value, TimeScale from, TimeScale to) noexcept {
-  if (from <= 0 || to <= 0) return 0;
-  if (from == to) return value;
-  if (value >= 0) return ScaleFloor(value, static_cast<uint64_t>(to), static_cast<uint64_t>(from));
-  return -ScaleCeil(-value, static_cast<uint64_t>(to), static_cast<uint64_t>(from));
-}
-
 }  // namespace
 
 int64_t TimeBaseValueIn(const QTLTimeBase& tb, TimeScale scale) noexcept {
-  return Rescale(tb.value, tb.scale, scale);
+  if (tb.scale <= 0 || scale <= 0) return 0;
+  return RescaleTime(tb.value, static_cast<uint32_t>(tb.scale), static_cast<uint32_t>(scale),
+                     Rounding::down);
 }
 
 void SetTimeBaseTo(QTLTimeBase& tb, int64_t value, TimeScale scale) noexcept {

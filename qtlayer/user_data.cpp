@@ -11,11 +11,6 @@
 namespace qtl {
 namespace {
 
-OSErr Fail(OSErr err) {
-  SetMoviesError(err);
-  return err;
-}
-
 // The item of `type` at `index` (from 1), or null.
 UserDataItem* ItemAt(UserDataList& list, OSType type, int32_t index) {
   if (index < 1) return nullptr;
@@ -96,7 +91,7 @@ OSErr DisposeUserData(UserData theUserData) noexcept {
   if (!userData->own) return Fail(paramErr);
   UnregisterUserData(userData);
   delete userData;
-  return Fail(noErr);
+  return Succeed();
 }
 
 int16_t CountUserDataType(UserData theUserData, OSType udType) noexcept {
@@ -134,7 +129,7 @@ OSErr GetUserData(UserData theUserData, Handle data, OSType udType, int32_t inde
     if (item == nullptr) return Fail(userDataItemNotFound);
     const std::vector<uint8_t> bytes = IsTextItemType(item->type) ? EncodeTextEntries(item->texts) : item->bytes;
     if (!AssignHandle(data, bytes.data(), bytes.size())) return Fail(memFullErr);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -149,7 +144,7 @@ OSErr AddUserData(UserData theUserData, Handle data, OSType udType) noexcept {
     else if (AreTextEntries(bytes)) item.texts = DecodeTextEntries(bytes.data(), bytes.size());
     else item.texts.push_back({0, std::string(bytes.begin(), bytes.end())});
     userData->list->items.push_back(std::move(item));
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -160,7 +155,7 @@ OSErr RemoveUserData(UserData theUserData, OSType udType, int32_t index) noexcep
   if (item == nullptr) return Fail(userDataItemNotFound);
   auto& items = userData->list->items;
   items.erase(items.begin() + (item - items.data()));
-  return Fail(noErr);
+  return Succeed();
 }
 
 OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t index,
@@ -174,7 +169,7 @@ OSErr GetUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
     const auto it = FindRegion(texts, itlRegionTag);
     if (it == texts.end()) return Fail(userDataItemNotFound);
     if (!AssignHandle(data, it->text.data(), it->text.size())) return Fail(memFullErr);
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -199,7 +194,7 @@ OSErr AddUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
     if (it != texts.end()) it->text = std::move(text);
     else texts.push_back({static_cast<uint16_t>(itlRegionTag), std::move(text)});
     SetTexts(*item, std::move(texts));
-    return Fail(noErr);
+    return Succeed();
   });
 }
 
@@ -220,7 +215,7 @@ OSErr RemoveUserDataText(UserData theUserData, OSType udType, int32_t index,
     } else {
       SetTexts(*item, std::move(texts));
     }
-    return Fail(noErr);
+    return Succeed();
   });
 }
 

@@ -233,6 +233,7 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   static Host& Current();  // throws when no host is alive
+  static Host* Active() noexcept;  // null when no host is alive
 
   // --- plug-ins ---
   // Loads a plug-in and runs its XOLMPluginMain. With freshCopy the file is first copied to a
