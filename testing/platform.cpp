@@ -1,5 +1,8 @@
 #include "testing/platform.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace xolm::testing {
 
 std::string ShellQuoted(const std::string& path) {
@@ -9,6 +12,11 @@ std::string ShellQuoted(const std::string& path) {
     else quoted += c;
   }
   return quoted + "'";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace xolm::testing

@@ -23,6 +23,9 @@ std::string ShellPath(const std::string& path);
 // `path` in single quotes for the shell of RunCommand.
 std::string ShellQuoted(const std::string& path);
 
+// The whole content of a file, or "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // A new empty folder of a unique name in the temporary directory, or "" when none is made.
 std::string NewScratchDirectory(const std::string& stem);
 

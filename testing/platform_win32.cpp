@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr DWORD kLongestCommandMs = 600000;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The command with every Windows path in it (a drive letter, a colon and a separator, up to the
 // quote that opened it or, unquoted, up to a blank) given as the shell's path.
 std::string WithShellPaths(const std::string& command) {
@@ -88,8 +83,8 @@ CommandResult RunCommand(const std::string& command) {
     std::error_code ec;
     for (DWORD waited = 0; !fs::exists(dir / "status", ec) && waited < kLongestCommandMs; waited += 2) Sleep(2);
     if (fs::exists(dir / "status", ec)) {
-      result.status = std::atoi(ReadFile(dir / "status").c_str());
-      result.output = ReadFile(dir / "output");
+      result.status = std::atoi(ReadWholeFile((dir / "status").string()).c_str());
+      result.output = ReadWholeFile((dir / "output").string());
     }
   }
   std::error_code ignored;

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "kestrune/tests/hex.h"
+#include "testing/platform.h"
 
 extern char** environ;
 
@@ -18,11 +18,6 @@ namespace kestrune::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A private directory for one run's files, removed with everything in it.
 struct ScratchDirectory {
@@ -71,10 +66,10 @@ std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std:
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "openssl enc failed: " + ReadFile(messages);
+    error = "openssl enc failed: " + xolm::testing::ReadWholeFile(messages);
     return std::nullopt;
   }
-  return ReadFile(out);
+  return xolm::testing::ReadWholeFile(out);
 }
 
 }  // namespace kestrune::testing

@@ -4,22 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "kestrune/tests/hex.h"
 #include "testing/platform.h"
 
 namespace kestrune::testing {
-namespace {
-
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
+using xolm::testing::ReadWholeFile;
 
 std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std::string& data,
                                               bool decrypt, std::string& error) {
@@ -36,8 +27,8 @@ std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std:
       " -bf-ecb -nopad -provider legacy -provider default -K " + ToHex(key) + " -in " +
       ShellQuoted(in.string()) + " -out " + ShellQuoted(out.string()) + " 2>" + ShellQuoted(messages.string()));
   std::optional<std::string> encrypted;
-  if (result.status == 0) encrypted = ReadFile(out);
-  else error = "openssl enc failed: " + ReadFile(messages);
+  if (result.status == 0) encrypted = ReadWholeFile(out.string());
+  else error = "openssl enc failed: " + ReadWholeFile(messages.string());
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return encrypted;
