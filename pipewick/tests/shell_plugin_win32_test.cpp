@@ -22,22 +22,22 @@ std::string Helper() {
   return "\"" + fs::absolute(fs::path(XOLM_BIN_DIR) / kHelperName).make_preferred().string() + "\"";
 }
 
-// Running processes started from the helper program.
-int RunningHelpers() {
+// Running processes started from a program file of this name.
+int RunningFrom(const std::string& exeName) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   int count = 0;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-    if (_stricmp(entry.szExeFile, kHelperName) == 0) ++count;
+    if (_stricmp(entry.szExeFile, exeName.c_str()) == 0) ++count;
   CloseHandle(snapshot);
   return count;
 }
 
-int RunningHelpersAfterGrace() {
-  for (int i = 0; i < 200 && RunningHelpers() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return RunningHelpers();
+int RunningAfterGrace(const std::string& exeName) {
+  for (int i = 0; i < 200 && RunningFrom(exeName) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return RunningFrom(exeName);
 }
 
 TEST_F(PipewickShell, EachStatusWithItsExactBytes) {
@@ -65,14 +65,18 @@ TEST_F(PipewickShell, ExitCode259IsAFinishedCommand) {
 }
 
 TEST_F(PipewickShell, ATimedOutCommandEndsWithEverythingItStarted) {
-  ASSERT_EQ(RunningHelpers(), 0);
+  // A copy of the helper under a name of this test's own, so that tests running beside it do
+  // not count.
+  const std::string tree = "pipewick-tree-" + std::to_string(GetCurrentProcessId()) + ".exe";
+  fs::copy_file(fs::path(XOLM_BIN_DIR) / kHelperName, elsewhere / tree);
+  ASSERT_EQ(RunningFrom(tree), 0);
   for (int32_t timeOut : {0, 300}) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Execute(Helper() + " spawn-and-sleep 30000", timeOut),
+    EXPECT_EQ(Execute("\"" + (elsewhere / tree) + "\" spawn-and-sleep 30000", timeOut),
               std::make_pair(kTimedOut, std::string("Shell timed out")))
         << timeOut;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(timeOut + 5000));
-    EXPECT_EQ(RunningHelpersAfterGrace(), 0) << timeOut;
+    EXPECT_EQ(RunningAfterGrace(tree), 0) << timeOut;
     EXPECT_TRUE(scratch.entries().empty()) << timeOut;
   }
 }
