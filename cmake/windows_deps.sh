@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows build's dependencies as static i686 libraries from Debian's own source
 # packages: cmake/windows_deps.sh PREFIX [NAME...]. The prefix has the usual layout (include/,
-# lib/, lib/pkgconfig/). A library already there is skipped: a stamp in PREFIX/.built names it.
+# lib/, lib/pkgconfig/). A library already built by the same recipe is skipped: a stamp in
+# PREFIX/.built names it.
 # Sources come through a private apt configuration next to the prefix, made from the system's
 # Debian archive entries as deb-src (the security archive serves no sources). To add a library,
 # write one build_NAME function and add NAME to `libraries`.
@@ -14,7 +15,7 @@ work=$prefix.src
 toolchain=$top/cmake/i686-mingw.cmake
 host=i686-w64-mingw32
 jobs=${XOLM_DEPS_JOBS:-$(nproc)}
-libraries=(openssl libffi googletest libpng libjpeg soxr ffmpeg)
+libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg)
 [ $# -gt 0 ] && libraries=("$@")
 
 # Cross tools under the names autoconf-style builds look for.
@@ -104,6 +105,15 @@ build_googletest() {
   cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
 }
 
+build_benchmark() {
+  local src
+  src=$(fetch_source benchmark)
+  # Debian's copy does not ask git for its version: "0.0.0" makes it take the project's own.
+  cmake_static "$src" "$src/win" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
+  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
+}
+
 build_libpng() {
   local src
   src=$(fetch_source libpng1.6)
@@ -136,7 +146,8 @@ build_soxr() {
   cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
 }
 
-# Decoders only: libavcodec with the movie codecs the suite reads, libswscale and libavutil.
+# Decoders only: libavcodec with the movie codecs the suite reads, libswscale, libavutil, and
+# libavformat without any format or protocol (for its codec tag tables).
 build_ffmpeg() {
   local src
   src=$(fetch_source ffmpeg)
@@ -144,7 +155,7 @@ build_ffmpeg() {
     ../configure --prefix="$prefix" --enable-cross-compile --cross-prefix=$host- --cc="$CC" \
       --cxx="$CXX" --arch=x86 --target-os=mingw32 --pkg-config=pkg-config --enable-static \
       --disable-shared --disable-programs --disable-doc --disable-debug --disable-autodetect \
-      --enable-w32threads --disable-network --disable-everything --disable-avformat \
+      --enable-w32threads --disable-network --disable-everything --enable-avformat \
       --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc \
       --enable-avcodec --enable-avutil --enable-swscale \
       --enable-decoder=h264,hevc,mpeg4,prores,mjpeg,qtrle,rawvideo \
@@ -154,7 +165,9 @@ build_ffmpeg() {
 
 mkdir -p "$prefix" "$work"
 for library in "${libraries[@]}"; do
-  grep -qx "$library" "$prefix/.built" 2>/dev/null && continue
+  # The stamp names the build function's text too, so that a changed recipe builds again.
+  stamp="$library $(declare -f "build_$library" | md5sum | cut -c1-12)"
+  grep -qxF "$stamp" "$prefix/.built" 2>/dev/null && continue
   echo "windows deps: building $library" >&2
   start=$SECONDS
   log=$work/$library.log
@@ -163,6 +176,6 @@ for library in "${libraries[@]}"; do
     echo "windows deps: $library failed; the whole log is $log" >&2
     exit 1
   fi
-  echo "$library" >>"$prefix/.built"
+  echo "$stamp" >>"$prefix/.built"
   echo "windows deps: $library took $((SECONDS - start)) s" >&2
 done
