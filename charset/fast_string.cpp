@@ -35,7 +35,7 @@ bool ReplaceBlock(FastStringData& fs, int64_t size) {
   if (block == nullptr) return false;
   const int32_t kept = std::min(fs.size, BlockSize(block));
   if (fs.data != nullptr && kept > 0) std::memcpy(BlockData(block), fs.data, static_cast<size_t>(kept));
-  DropObject(fs.result);
+  Drop(fs.result);
   Install(fs, block);
   return true;
 }
@@ -57,9 +57,9 @@ void InitBuffer(FastStringData& fs) {
 void ReleaseBuffer(FastStringData& fs) {
   fs.data = nullptr;
   fs.sourceData = nullptr;
-  DropObject(fs.result);
-  DropObject(fs.source);
-  DropString(fs.sourceString);
+  Drop(fs.result);
+  Drop(fs.source);
+  Drop(fs.sourceString);
   fs.length = 0;
   fs.size = 0;
 }
@@ -102,8 +102,8 @@ bool AppendSourceSection(FastStringData& fs, int64_t offset, int64_t count) {
 
 void SetSource(FastStringData& fs, ObjectRef block) {
   if (block != nullptr && block == fs.source) return;  // the same Source: its string stays held
-  DropString(fs.sourceString);
-  KeepObject(fs.source, block);
+  Drop(fs.sourceString);
+  Keep(fs.source, block);
   fs.sourceData = block ? BlockData(block) : nullptr;
 }
 
@@ -170,7 +170,7 @@ ObjectRef FastStringGetResult(ObjectRef self) noexcept { return ReturnKept(FastS
 void FastStringSetResult(ObjectRef self, int32_t, ObjectRef block) noexcept {
   if (block == nullptr) return;
   FastStringData& fs = FastStringOf(self);
-  KeepObject(fs.result, block);
+  Keep(fs.result, block);
   Install(fs, block);
 }
 

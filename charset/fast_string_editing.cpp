@@ -116,10 +116,10 @@ void FastStringAppendSectSource(ObjectRef self, int32_t startPos, int32_t length
 void FastStringUseStringAsSource(ObjectRef self, StringRef s) noexcept {
   if (s == nullptr) return;  // the Source stays as it was
   FastStringData& fs = FastStringOf(self);
-  KeepString(fs.sourceString, s);
+  Keep(fs.sourceString, s);
   const ObjectRef view = host::PtrToMemoryBlock(TextOf(s));
   if (view) SetBlockSize(view, LengthOf(s));
-  AdoptObject(fs.source, view);
+  Adopt(fs.source, view);
   fs.sourceData = view ? BlockData(view) : nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "charset/search_kernels.h"
 #include "host/services.h"
 
-namespace xolm::charset {
+namespace xolm::charset::block {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
@@ -49,6 +49,8 @@ void PutString(ObjectRef block, StringRef s, int32_t offset) {
 }
 
 // --- properties ---
+
+}  // namespace
 
 int32_t GetSize(ObjectRef self) noexcept { return self ? BlockSize(self) : 0; }
 
@@ -171,65 +173,4 @@ int32_t Address(ObjectRef self) noexcept {
   return self ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(BlockData(self))) : 0;
 }
 
-const PropertyRecord kProperties[] = {
-    {.name = "GetSize", .type = "Integer", .getter = Fn(&GetSize), .setter = nullptr},
-    {.name = "DebugDataView", .type = "String", .getter = Fn(&DebugDataView), .setter = nullptr},
-};
-
-const MethodRecord kMethods[] = {
-    {Fn(&OutCharSet), nullptr,
-     "OutCharSet(Start as Integer, Finish as Integer, CharSet as MemoryBlock) as Integer"},
-    {Fn(&OutRevCharSet), nullptr,
-     "OutRevCharSet(Start as Integer, Finish as Integer, CharSet as MemoryBlock) as Integer"},
-    {Fn(&InCharSet), nullptr,
-     "InCharSet(Start as Integer, Finish as Integer, CharSet as MemoryBlock, byref CharSetPos as "
-     "Integer) as Integer"},
-    {Fn(&InRevCharSet), nullptr,
-     "InRevCharSet(Start as Integer, Finish as Integer, CharSet as MemoryBlock, byref CharSetPos "
-     "as Integer) as Integer"},
-    {Fn(&InBlock), nullptr,
-     "InBlock(Start as Integer, Finish as Integer, Search as MemoryBlock) as Integer"},
-    {Fn(&InRevBlock), nullptr,
-     "InRevBlock(Start as Integer, Finish as Integer, Search as MemoryBlock) as Integer"},
-    {Fn(&InByte), nullptr, "InByte(Start as Integer, Finish as Integer, Byte as Integer) as Integer"},
-    {Fn(&InRevByte), nullptr,
-     "InRevByte(Start as Integer, Finish as Integer, Byte as Integer) as Integer"},
-    {Fn(&InSegBlock), nullptr,
-     "InSegBlock(Start as Integer, Finish as Integer, Search as MemoryBlock, SrStart as integer, "
-     "SrFinish as Integer, Forward as Boolean) as Integer"},
-    {Fn(&InRange), nullptr,
-     "InRange(Start as Integer, Finish as Integer, RangeStart as integer, RangeEnd as integer) as "
-     "Integer"},
-    {Fn(&ColorValue), Fn(&SetColorValue), "ColorValue(Offset as integer) as Color"},
-    {Fn(&DoubValue), Fn(&SetDoubValue), "DoubValue(Offset as integer) as Double"},
-    {Fn(&BooleanValue), Fn(&SetBooleanValue), "BooleanValue(Offset as integer) as boolean"},
-    {Fn(&FourCharCode), Fn(&SetFourCharCode), "FourCharCode(Offset as integer) as string"},
-    {Fn(&StringValueSection), nullptr,
-     "StringValue(offset as Integer, length as Integer) as String"},
-    {Fn(&StringValueAll), nullptr, "StringValue() as String"},
-    {Fn(&SetStringValue), nullptr, "SetStringValue(s as String, offset as Integer)"},
-    {Fn(&SetToString), nullptr, "SetToString(s as String)"},
-    {Fn(&CopyInternal), nullptr,
-     "CopyInternal(srcOfs as Integer, numBytes as Integer, destOfs as Integer)"},
-    {Fn(&CopyToMemBlock), nullptr,
-     "CopyToMemBlock(srcOfs as Integer, numBytes as Integer, destBlk as MemoryBlock, destOfs as "
-     "Integer)"},
-    {Fn(&Address), nullptr, "Address() as Integer"},
-};
-
-static_assert(CountOf(kMethods) == 21);
-
-// Written by the host at registration (the offset word), so it lives in writable storage.
-ClassRecord extensionRecord = {
-    .name = "MemoryBlock",
-    .properties = kProperties,
-    .propertyCount = CountOf(kProperties),
-    .methods = kMethods,
-    .methodCount = CountOf(kMethods),
-};
-
-}  // namespace
-
-void RegisterMemoryBlockExtension() { host::PluginRegisterClassExtension(&extensionRecord); }
-
-}  // namespace xolm::charset
+}  // namespace xolm::charset::block

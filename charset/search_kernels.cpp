@@ -148,50 +148,83 @@ int32_t MemberIndex(ByteView set, uint8_t b) {
 // Segments up to this length are found with a first/last-byte filter; longer ones with two-way.
 constexpr int32_t kMaxFilteredSegment = 32;
 
-// Scalar search for a short segment: first-byte scan, then compare the rest.
-int32_t ScanSegmentScalar(const uint8_t* base, int32_t lo, int32_t hi, const uint8_t* seg,
-                          int32_t s, Direction direction) {
-  while (lo <= hi) {
-    const int32_t k = ScanByte(base, Window{lo, hi}, seg[0], direction);
-    if (k < 0) return -1;
-    if (std::memcmp(base + k + 1, seg + 1, static_cast<size_t>(s - 1)) == 0) return k;
-    if (direction == kForward) lo = k + 1; else hi = k - 1;
+// Candidates whose first byte matches but the rest does not, after which a first-byte scan
+// gives way to the first/last-byte filter: the first byte is common in this text.
+constexpr int kFirstByteMisses = 8;
+
+// Short segment at candidate starts lo..hi by first-byte scans, as long as first-byte candidates
+// mostly match: the C library's byte scan is the fastest way over the short distances between
+// frequent hits. Stops with *lo/*hi narrowed to what is left once candidates keep failing.
+int32_t ScanByFirstByte(const uint8_t* base, int32_t* lo, int32_t* hi, const uint8_t* seg,
+                        int32_t s, Direction direction) {
+  for (int misses = 0; *lo <= *hi && misses < kFirstByteMisses; ++misses) {
+    const int32_t k = ScanByte(base, Window{*lo, *hi}, seg[0], direction);
+    if (k < 0) {
+      *lo = *hi + 1;  // nothing left to search
+      return -1;
+    }
+    if (RestMatches(base + k, seg, s)) return k;
+    if (direction == kForward) *lo = k + 1; else *hi = k - 1;
   }
   return -1;
 }
 
-// Short segment (2 <= s <= kMaxFilteredSegment) at candidate starts lo..hi. Every candidate start
-// k satisfies k + s <= view length, so loads at k + s - 1 stay inside the view.
+#if defined(__SSE2__)
+// Bit j set: the candidate at p + j has the segment's first and last byte (lastAt = p + s - 1).
+inline uint32_t FirstLastMask(const uint8_t* p, const uint8_t* lastAt, __m128i firstByte,
+                              __m128i lastByte) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastAt));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte))));
+}
+
+// The candidates of one mask, lowest (forward) or highest (reverse) first; -1 when none matches.
+// Out of line, so that the filter loops keep their few registers for the scan.
+[[gnu::noinline]] int32_t MatchInMask(uint32_t m, const uint8_t* base, const uint8_t* p,
+                                      const uint8_t* seg, int32_t s, Direction direction) {
+  while (m != 0) {
+    const int32_t bit = direction == kForward ? LowestBit(m) : HighestBit(m);
+    if (RestMatches(p + bit, seg, s)) return static_cast<int32_t>(p + bit - base);
+    m &= ~(1u << bit);
+  }
+  return -1;
+}
+#endif
+
+// Short segment (2 <= s <= kMaxFilteredSegment) at candidate starts lo..hi: first-byte scans
+// while they pay, then 16 candidates at a time by their first and last bytes. Every candidate
+// start k satisfies k + s <= view length, so loads at k + s - 1 stay inside the view.
 int32_t ScanSegmentShort(const uint8_t* base, int32_t lo, int32_t hi, const uint8_t* seg,
                          int32_t s, Direction direction) {
+  if (const int32_t k = ScanByFirstByte(base, &lo, &hi, seg, s, direction); k >= 0) return k;
 #if defined(__SSE2__)
   const __m128i firstByte = _mm_set1_epi8(static_cast<char>(seg[0]));
   const __m128i lastByte = _mm_set1_epi8(static_cast<char>(seg[s - 1]));
-  const size_t middle = static_cast<size_t>(s - 2);
-  // Bit j set: candidate at + j has the segment's first and last byte.
-  auto mask16 = [&](int32_t at) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + s - 1));
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte));
-    return static_cast<uint32_t>(_mm_movemask_epi8(both));
-  };
+  const ptrdiff_t toLast = s - 1;
   if (direction == kForward) {
-    for (; hi - lo + 1 >= 16; lo += 16) {
-      for (uint32_t m = mask16(lo); m != 0; m &= m - 1) {
-        const int32_t k = lo + LowestBit(m);
-        if (std::memcmp(base + k + 1, seg + 1, middle) == 0) return k;
+    const uint8_t* p = base + lo;
+    for (const uint8_t* const lastBlock = base + hi - 15; p <= lastBlock; p += 16) {
+      if (const uint32_t m = FirstLastMask(p, p + toLast, firstByte, lastByte)) {
+        if (const int32_t k = MatchInMask(m, base, p, seg, s, direction); k >= 0) return k;
       }
     }
+    lo = static_cast<int32_t>(p - base);
   } else {
-    for (; hi - lo + 1 >= 16; hi -= 16) {
-      for (uint32_t m = mask16(hi - 15); m != 0; m &= ~(1u << HighestBit(m))) {
-        const int32_t k = hi - 15 + HighestBit(m);
-        if (std::memcmp(base + k + 1, seg + 1, middle) == 0) return k;
+    const uint8_t* p = base + hi - 15;  // start of the highest block of candidates
+    for (const uint8_t* const firstBlock = base + lo; p >= firstBlock; p -= 16) {
+      if (const uint32_t m = FirstLastMask(p, p + toLast, firstByte, lastByte)) {
+        if (const int32_t k = MatchInMask(m, base, p, seg, s, direction); k >= 0) return k;
       }
     }
+    hi = static_cast<int32_t>(p - base) + 15;
   }
 #endif
-  return ScanSegmentScalar(base, lo, hi, seg, s, direction);
+  for (; lo <= hi; direction == kForward ? ++lo : --hi) {
+    const int32_t k = direction == kForward ? lo : hi;
+    if (base[k] == seg[0] && RestMatches(base + k, seg, s)) return k;
+  }
+  return -1;
 }
 
 // Reads bytes in search order: forward from p, or backward from p (p then points at the last
@@ -327,23 +360,10 @@ int32_t FindInSet(ByteView view, int64_t start, int64_t finish, ByteView set, Di
   return hit;
 }
 
-int32_t FindSegment(ByteView view, int64_t start, int64_t finish, ByteView pattern,
-                    int64_t patStart, int64_t patFinish, Direction direction) {
-  if (view.length < 1) return -1;              // nothing to search
-  const int32_t m = pattern.length > 0 ? pattern.length : 0;
-  if (patFinish > m) return -1;                // segment end past the pattern's end
-  const int64_t begin = patStart > 0 ? patStart : 0;
-  const int64_t end = (patFinish >= 0 && patFinish < m) ? patFinish : int64_t{m} - 1;
-  const int64_t s64 = end - begin + 1;
-  if (s64 < 1) return -1;                      // empty segment (or PatStart past PatFinish)
-  if (s64 > view.length) return -1;            // segment longer than the view
-  const int32_t s = static_cast<int32_t>(s64);
-  Window w;
-  if (!MakeWindow(view.length - s + 1, start, finish, &w)) return -1;
-  const uint8_t* seg = pattern.data + begin;
-  if (s == 1) return ScanByte(view.data, w, seg[0], direction);
-  if (s <= kMaxFilteredSegment) return ScanSegmentShort(view.data, w.first, w.last, seg, s, direction);
-  return ScanSegmentLong(view.data, w.first, w.last, seg, s, direction);
+int32_t ScanSegment(const uint8_t* base, int32_t first, int32_t last, const uint8_t* seg,
+                    int32_t s, Direction direction) {
+  if (s <= kMaxFilteredSegment) return ScanSegmentShort(base, first, last, seg, s, direction);
+  return ScanSegmentLong(base, first, last, seg, s, direction);
 }
 
 int32_t FindOutOfRange(ByteView view, int64_t start, int64_t finish, int32_t rangeStart,

@@ -38,16 +38,6 @@ int32_t FindNotInSet(ByteView view, int64_t start, int64_t finish, ByteView set,
 int32_t FindInSet(ByteView view, int64_t start, int64_t finish, ByteView set, Direction direction,
                   int32_t* setIndex);
 
-// Offset at which the segment pattern[PatStart..PatFinish] starts, or -1.
-//   - PatFinish > M (the pattern's length) finds nothing; PatFinish = M selects through the end.
-//   - The segment begins at max(PatStart, 0) and ends at PatFinish when 0 <= PatFinish < M, else
-//     at M - 1; an empty segment, or one longer than the view, finds nothing.
-//   - Finish bounds the offset at which a match may *start* (the window's Last is computed with
-//     L - S + 1 in place of L); the match itself may run past Finish to the end of the view.
-// Whole-pattern searches pass PatStart 0 and PatFinish -1.
-int32_t FindSegment(ByteView view, int64_t start, int64_t finish, ByteView pattern,
-                    int64_t patStart, int64_t patFinish, Direction direction);
-
 // The search window: an inclusive range of offsets, empty when first > last.
 struct Window {
   int32_t first = 0;
@@ -98,6 +88,61 @@ inline int32_t FindByte(ByteView view, int64_t start, int64_t finish, int32_t va
   Window w;
   if (!MakeWindow(view.length, start, finish, &w)) return -1;
   return ScanByte(view.data, w, static_cast<uint8_t>(value & 0xFF), direction);
+}
+
+// Whether seg[1..s-1] follows at `at` (its first byte is known to match). Inline word compares:
+// a library call per candidate costs more than the compare for short segments.
+inline bool RestMatches(const uint8_t* at, const uint8_t* seg, int32_t s) {
+  int32_t i = 1;
+  for (; i + 4 <= s; i += 4) {
+    uint32_t a, b;
+    std::memcpy(&a, at + i, 4);
+    std::memcpy(&b, seg + i, 4);
+    if (a != b) return false;
+  }
+  for (; i < s; ++i) {
+    if (at[i] != seg[i]) return false;
+  }
+  return true;
+}
+
+// The lowest (forward) or highest (reverse) candidate start in first..last at which the
+// segment seg[0..s-1] (2 <= s) occurs in `base`, or -1. Every candidate start k satisfies
+// k + s <= the view's length. FindSegment's out-of-line part.
+int32_t ScanSegment(const uint8_t* base, int32_t first, int32_t last, const uint8_t* seg,
+                    int32_t s, Direction direction);
+
+// Offset at which the segment pattern[PatStart..PatFinish] starts, or -1.
+//   - PatFinish > M (the pattern's length) finds nothing; PatFinish = M selects through the end.
+//   - The segment begins at max(PatStart, 0) and ends at PatFinish when 0 <= PatFinish < M, else
+//     at M - 1; an empty segment, or one longer than the view, finds nothing.
+//   - Finish bounds the offset at which a match may *start* (the window's Last is computed with
+//     L - S + 1 in place of L); the match itself may run past Finish to the end of the view.
+// Whole-pattern searches pass PatStart 0 and PatFinish -1. Inline for the same reason as
+// FindByte: searches that resume after each hit call it for short windows.
+[[gnu::always_inline]] inline int32_t FindSegment(ByteView view, int64_t start, int64_t finish,
+                                                  ByteView pattern, int64_t patStart,
+                                                  int64_t patFinish, Direction direction) {
+  if (view.length < 1) return -1;              // nothing to search
+  const int32_t m = pattern.length > 0 ? pattern.length : 0;
+  if (patFinish > m) return -1;                // segment end past the pattern's end
+  const int64_t begin = patStart > 0 ? patStart : 0;
+  const int64_t end = (patFinish >= 0 && patFinish < m) ? patFinish : int64_t{m} - 1;
+  const int64_t s64 = end - begin + 1;
+  if (s64 < 1) return -1;                      // empty segment (or PatStart past PatFinish)
+  if (s64 > view.length) return -1;            // segment longer than the view
+  const int32_t s = static_cast<int32_t>(s64);
+  Window w;
+  if (!MakeWindow(view.length - s + 1, start, finish, &w)) return -1;
+  const uint8_t* seg = pattern.data + begin;
+  const int32_t k = ScanByte(view.data, w, seg[0], direction);
+  if (k < 0 || s == 1) return k;                // the first byte occurs nowhere, or is all
+  // The first candidate is checked here: a search resuming after each hit usually finds the next
+  // one at once. The others are the out-of-line kernel's.
+  if (RestMatches(view.data + k, seg, s)) return k;
+  if (direction == kForward) w.first = k + 1; else w.last = k - 1;
+  if (w.first > w.last) return -1;
+  return ScanSegment(view.data, w.first, w.last, seg, s, direction);
 }
 
 // First byte (forward only) whose unsigned value is < rangeStart or > rangeEnd, or -1.

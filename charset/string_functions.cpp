@@ -11,7 +11,7 @@
 #include "host/services.h"
 
 namespace xolm::charset {
-namespace {
+namespace strings {
 
 // --- searches: 1-based adapters, a position from 1 or 0 ---
 
@@ -68,11 +68,15 @@ StringRef EmptyString(int32_t length, int32_t charVal) noexcept {
 
 // --- single bytes ---
 
+namespace {
+
 // The byte at a 0-based offset as 0..255; 0 outside the string.
 int32_t ByteAt(StringRef container, int64_t offset) {
   const ByteView text = ViewOfString(container);
   return RangeInside(offset, 1, text.length) ? text.data[offset] : 0;
 }
+
+}  // namespace
 
 int32_t ByteOfString(StringRef container, int32_t offset) noexcept {
   return ByteAt(container, offset);
@@ -124,60 +128,12 @@ bool MidEqualsB(StringRef container, int32_t startPos, int32_t length, StringRef
   return RangesEqual(text, first, first + length - 1, wanted, 0, int64_t{wanted.length} - 1);
 }
 
-const MethodRecord kRecords[] = {
-    {Fn(&OutCharSet), nullptr,
-     "OutCharSet(Container as String, Start as Integer, Finish as Integer, CharSet as String) as "
-     "Integer"},
-    {Fn(&OutRevCharSet), nullptr,
-     "OutRevCharSet(Container as String, Start as Integer, Finish as Integer, CharSet as String) "
-     "as Integer"},
-    {Fn(&InCharSet), nullptr,
-     "InCharSet(Container as String, Start as Integer, Finish as Integer, CharSet as String) as "
-     "Integer"},
-    {Fn(&InRevCharSet), nullptr,
-     "InRevCharSet(Container as String, Start as Integer, Finish as Integer, CharSet as String) "
-     "as Integer"},
-    {Fn(&FastInStrB), nullptr,
-     "FastInStrB(Start as Integer, Finish as integer, Container as String, Find as string) as "
-     "Integer"},
-    {Fn(&FastInRevStrB), nullptr,
-     "FastInRevStrB(Start as Integer, Finish as integer, Container as String, Find as string) as "
-     "Integer"},
-    {Fn(&InByte), nullptr,
-     "InByte(Start as Integer, Finish as integer, Container as String, Byte as Integer) as Integer"},
-    {Fn(&InRevByte), nullptr,
-     "InRevByte(Start as Integer, Finish as integer, Container as String, Byte as Integer) as "
-     "Integer"},
-    {Fn(&EmptyString), nullptr, "EmptyString(Length as Integer, CharVal as integer) as String"},
-    {Fn(&MidAscB), nullptr, "MidAscB(Container as String, Offset as Integer) as Integer"},
-    {Fn(&ByteOfString), nullptr, "ByteOfString(Container as String, Offset as Integer) as Integer"},
-    {Fn(&StringToPointer), nullptr, "StringToPointer(TheString as String) as Integer"},
-    {Fn(&UseStringAsMemoryBlock), nullptr,
-     "UseStringAsMemoryBlock(TheString as String) as MemoryBlock"},
-    {Fn(&StringToInteger), nullptr, "StringToInteger(TheString as String) as Integer"},
-    {Fn(&IntegerToString), nullptr, "IntegerToString(TheInt as Integer) as String"},
-    {Fn(&ColorToInteger), nullptr, "ColorToInteger(c as Color) as Integer"},
-    {Fn(&IntegerToColor), nullptr, "IntegerToColor(c as Integer) as Color"},
-    {Fn(&StringObjectsEqual), nullptr, "StringObjectsEqual(s1 as string, s2 as string) as boolean"},
-    {Fn(&FastReplaceAllB), nullptr,
-     "FastReplaceAllB(Container as string, sFrom as string, sTo as string) as string"},
-    {Fn(&MidEqualsB), nullptr,
-     "MidEqualsB(Container as string, StartPos as integer, Length as integer, pattern as string) "
-     "as boolean"},
-    {Fn(&RavelkitIsDebug), nullptr, "RavelkitIsDebug() as boolean"},
-};
-static_assert(CountOf(kRecords) == 21);
-
-}  // namespace
+}  // namespace strings
 
 ObjectRef NewBlockViewOfString(StringRef s) {
   const ObjectRef view = host::PtrToMemoryBlock(TextOf(s));
   if (view) SetBlockSize(view, LengthOf(s));
   return view;
-}
-
-void RegisterStringFunctions() {
-  for (const MethodRecord& record : kRecords) host::PluginRegisterMethod(&record);
 }
 
 }  // namespace xolm::charset

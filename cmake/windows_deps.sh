@@ -143,11 +143,17 @@ build_soxr() {
   src=$(fetch_source libsoxr)
   cmake_static "$src" "$src/win" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF \
     -DWITH_LSR_BINDINGS=OFF -DWITH_VR32=OFF
-  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
+  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win" &&
+    # The source package installs no pkg-config file; qtlayer finds soxr through one.
+    printf '%s\n' "prefix=$prefix" 'libdir=${prefix}/lib' 'includedir=${prefix}/include' '' \
+      'Name: soxr' 'Description: high-quality one-dimensional sample-rate conversion' \
+      "Version: $(dpkg-parsechangelog -l "$src/debian/changelog" -S Version | cut -d- -f1)" \
+      'Libs: -L${libdir} -lsoxr' 'Cflags: -I${includedir}' >"$prefix/lib/pkgconfig/soxr.pc"
 }
 
-# Decoders only: libavcodec with the movie codecs the suite reads, libswscale, libavutil, and
-# libavformat without any format or protocol (for its codec tag tables).
+# Decoders only, IMA4 sound aside (encoded too): libavcodec with the movie and sound codecs the
+# suite reads, libswscale, libavutil, and libavformat without any format or protocol (for its
+# codec tag tables). zlib for the PNG decoder.
 build_ffmpeg() {
   local src
   src=$(fetch_source ffmpeg)
@@ -158,8 +164,9 @@ build_ffmpeg() {
       --enable-w32threads --disable-network --disable-everything --enable-avformat \
       --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc \
       --enable-avcodec --enable-avutil --enable-swscale \
-      --enable-decoder=h264,hevc,mpeg4,prores,mjpeg,qtrle,rawvideo \
-      --enable-parser=h264,hevc,mpeg4video,mjpeg &&
+      --enable-zlib --enable-decoder=h264,hevc,mpeg4,mpeg2video,prores,mjpeg,qtrle,rawvideo,png \
+      --enable-decoder=adpcm_ima_qt --enable-encoder=adpcm_ima_qt \
+      --enable-parser=h264,hevc,mpeg4video,mpegvideo,mjpeg,png &&
     make -j"$jobs" && make install)
 }
 

@@ -31,16 +31,29 @@ inline int32_t LengthOf(StringRef s) { return s ? s->length : 0; }
 // Writable text of a non-nil string, for the operations that change a string in place.
 inline uint8_t* MutableTextOf(StringRef s) { return s->textBefore + 1; }
 
+// The interface's words are 32 bits, and word 8 of a MemoryBlock is an address.
+static_assert(sizeof(void*) == 4, "the host interface is 32-bit: build for i386");
+
 namespace detail {
-inline int32_t* Words(ObjectRef o) { return reinterpret_cast<int32_t*>(o); }
+// The 32-bit word `n` (1-based) of a host object, read and written through memcpy.
+template <typename T>
+T Word(ObjectRef o, int n) {
+  static_assert(sizeof(T) == 4);
+  T value;
+  std::memcpy(&value, reinterpret_cast<const char*>(o) + 4 * (n - 1), sizeof value);
+  return value;
+}
+template <typename T>
+void SetWord(ObjectRef o, int n, T value) {
+  static_assert(sizeof(T) == 4);
+  std::memcpy(reinterpret_cast<char*>(o) + 4 * (n - 1), &value, sizeof value);
+}
 }  // namespace detail
 
-inline int32_t BlockSize(ObjectRef block) { return detail::Words(block)[6]; }
-inline uint8_t* BlockData(ObjectRef block) {
-  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(detail::Words(block)[7]));
-}
+inline int32_t BlockSize(ObjectRef block) { return detail::Word<int32_t>(block, 7); }
+inline uint8_t* BlockData(ObjectRef block) { return detail::Word<uint8_t*>(block, 8); }
 // Gives a view made by PtrToMemoryBlock its size.
-inline void SetBlockSize(ObjectRef block, int32_t size) { detail::Words(block)[6] = size; }
+inline void SetBlockSize(ObjectRef block, int32_t size) { detail::SetWord(block, 7, size); }
 
 // The instance data of `record`'s class inside `object`, through the offset the host wrote.
 template <typename T>

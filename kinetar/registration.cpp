@@ -1,10 +1,14 @@
 // kinetar's surface, registered in this order: the classes, then the extensions of the host's
-// MoviePlayer and FolderItem. Before anything is registered the host's movie support is started
-// and the media library's version read.
+// MoviePlayer, FolderItem and Sound, then the global methods. Before anything is registered the
+// host's movie support is started and the media library's version read.
 #include "host/plugin_main.h"
 #include "kinetar/editable_movie.h"
+#include "kinetar/movie_pictures.h"
 #include "kinetar/player_position.h"
 #include "kinetar/quicktime.h"
+#include "kinetar/sound.h"
+#include "kinetar/sound_converter.h"
+#include "kinetar/sound_format.h"
 #include "kinetar/track.h"
 #include "kinetar/user_data.h"
 
@@ -15,6 +19,27 @@ using xolm::Fn;
 using xolm::MethodRecord;
 using xolm::PropertyRecord;
 using namespace kinetar;
+
+PropertyRecord soundFormatProperties[] = {
+    {.name = "Rate", .type = "Double", .getter = Fn(&SoundFormatRate), .setter = Fn(&SetSoundFormatRate)},
+    {.name = "SampleSize", .type = "Integer", .getter = Fn(&SoundFormatSampleSize), .setter = Fn(&SetSoundFormatSampleSize)},
+    {.name = "ChannelCount", .type = "Integer", .getter = Fn(&SoundFormatChannelCount), .setter = Fn(&SetSoundFormatChannelCount)},
+    {.name = "Compression", .type = "String", .getter = Fn(&SoundFormatCompression), .setter = Fn(&SetSoundFormatCompression)},
+    {.name = "SamplesPerPacket", .type = "Integer", .getter = Fn(&SoundFormatSamplesPerPacket), .setter = nullptr},
+    {.name = "BytesPerSample", .type = "Integer", .getter = Fn(&SoundFormatBytesPerSample), .setter = nullptr},
+    {.name = "BytesPerFrame", .type = "Integer", .getter = Fn(&SoundFormatBytesPerFrame), .setter = nullptr},
+    {.name = "BytesPerPacket", .type = "Integer", .getter = Fn(&SoundFormatBytesPerPacket), .setter = nullptr},
+};
+
+MethodRecord soundFormatMethods[] = {
+    {Fn(&SelectSoundSettings), nullptr, "SelectSettings() As Boolean"},
+    {Fn(&ConstructSoundFormat), nullptr,
+     "SoundFormat(rate As Double, SampleSize As Integer, ChannelCount As Integer, compression As String)"},
+};
+
+MethodRecord soundConverterMethods[] = {
+    {Fn(&ConvertSamples), nullptr, "Convert(samples As String) As String"},
+};
 
 MethodRecord userDataMethods[] = {
     {Fn(&UserDataCount), nullptr, "UserDataCount(udType As string) As Integer"},
@@ -51,6 +76,8 @@ PropertyRecord movieProperties[] = {
     {.name = "Position", .type = "Double", .getter = Fn(&MoviePosition), .setter = Fn(&SetMoviePosition)},
     {.name = "Duration", .type = "Double", .getter = Fn(&MovieDuration), .setter = nullptr},
     {.name = "EOF", .type = "Boolean", .getter = Fn(&MovieEOF), .setter = nullptr},
+    {.name = "Picture", .type = "Picture", .getter = Fn(&MoviePicture), .setter = nullptr},
+    {.name = "Poster", .type = "Picture", .getter = Fn(&MoviePoster), .setter = nullptr},
     {.name = "UserData", .type = "QTUserData", .getter = Fn(&MovieUserData), .setter = nullptr},
     {.name = "TimeScale", .type = "Integer", .getter = Fn(&MovieTimeScale), .setter = Fn(&SetMovieTimeScale)},
     {.name = "TimeValue", .type = "Integer", .getter = Fn(&MovieTimeValue), .setter = Fn(&SetMovieTimeValue)},
@@ -72,16 +99,39 @@ MethodRecord folderItemMethods[] = {
     {Fn(&OpenEditableMovie), nullptr, "OpenEditableMovie() As EditableMovie"},
 };
 
+PropertyRecord soundProperties[] = {
+    {.name = "SampleFormat", .type = "SoundFormat", .getter = Fn(&SoundSampleFormat), .setter = nullptr},
+    {.name = "Samples", .type = "String", .getter = Fn(&SoundSamples), .setter = nullptr},
+};
+
+MethodRecord getSoundConverter{
+    Fn(&GetSoundConverter), nullptr,
+    "GetSoundConverter(inputFormat As SoundFormat, outputFormat As SoundFormat) As SoundConverter"};
+
 ClassRecord playerExtension{.name = "MoviePlayer",
                             .properties = playerProperties,
                             .propertyCount = CountOf(playerProperties)};
 ClassRecord folderItemExtension{.name = "FolderItem",
                                 .methods = folderItemMethods,
                                 .methodCount = CountOf(folderItemMethods)};
+ClassRecord soundExtension{.name = "Sound",
+                           .properties = soundProperties,
+                           .propertyCount = CountOf(soundProperties)};
 
 }  // namespace
 
 namespace kinetar {
+ClassRecord kSoundFormatClass{.name = "SoundFormat",
+                              .dataSize = sizeof(SoundFormatData),
+                              .properties = soundFormatProperties,
+                              .propertyCount = CountOf(soundFormatProperties),
+                              .methods = soundFormatMethods,
+                              .methodCount = CountOf(soundFormatMethods)};
+ClassRecord kSoundConverterClass{.name = "SoundConverter",
+                                 .dataSize = sizeof(SoundConverterData),
+                                 .destructor = Fn(&DestroySoundConverter),
+                                 .methods = soundConverterMethods,
+                                 .methodCount = CountOf(soundConverterMethods)};
 ClassRecord kUserDataClass{.name = "QTUserData",
                            .dataSize = sizeof(UserDataData),
                            .methods = userDataMethods,
@@ -106,10 +156,17 @@ void xolm::RegisterDeliverable() {
   host::XOLMenterMovies();
   ReadMediaVersion();
 
+  host::PluginRegisterClass(&kSoundFormatClass);
+  host::PluginRegisterClass(&kSoundConverterClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
   host::PluginRegisterClass(&kEditableMovieClass);
 
   host::PluginRegisterClassExtension(&playerExtension);
   host::PluginRegisterClassExtension(&folderItemExtension);
+  host::PluginRegisterClassExtension(&soundExtension);
+
+  // After the three exporter and effect factories: the sound converter's factory, so that host
+  // programs can reach SoundConverter at all.
+  host::PluginRegisterMethod(&getSoundConverter);
 }

@@ -35,11 +35,11 @@ xolm::ObjectRef MovieTrack(xolm::ObjectRef movie, int32_t index) noexcept {
   if (object == nullptr) return nullptr;
   TrackData& data = TrackDataOf(object);
   data.track = found;
-  xolm::KeepObject(data.owner, movie);
+  xolm::Keep(data.owner, movie);
   return object;
 }
 
-void DestroyTrack(xolm::ObjectRef self) noexcept { xolm::DropObject(TrackDataOf(self).owner); }
+void DestroyTrack(xolm::ObjectRef self) noexcept { xolm::Drop(TrackDataOf(self).owner); }
 
 double TrackDuration(xolm::ObjectRef self) noexcept {
   const Track track = TrackDataOf(self).track;

@@ -5,26 +5,11 @@
 #include <string>
 
 #include "host/references.h"
+#include "host/services.h"
 #include "pipewick/runner.h"
 
 namespace pipewick {
 namespace {
-
-using xolm::ObjectRef;
-using xolm::StringRef;
-
-// Instance data; the host reads and writes all three fields itself.
-struct ShellData {
-  int32_t errorCode;  // status of the last Execute, a RunStatus value
-  int32_t timeOut;    // longest wait in milliseconds, taken as unsigned (-1: no limit)
-  StringRef result;   // output or message of the last Execute; owned by the object
-};
-
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(ShellData) == 12);
-static_assert(offsetof(ShellData, errorCode) == 0 && offsetof(ShellData, timeOut) == 4 &&
-              offsetof(ShellData, result) == 8);
-#endif
 
 constexpr int32_t kDefaultTimeOut = 2000;
 
@@ -54,13 +39,15 @@ StringRef ResultOf(RunStatus status, const std::string& output) {
   return nullptr;
 }
 
+}  // namespace
+
 void Construct(ObjectRef self) noexcept { DataOf(self).timeOut = kDefaultTimeOut; }
 
-void Destruct(ObjectRef self) noexcept { xolm::DropString(DataOf(self).result); }
+void Destruct(ObjectRef self) noexcept { xolm::Drop(DataOf(self).result); }
 
 void Execute(ObjectRef self, StringRef command) noexcept {
   ShellData& data = DataOf(self);
-  xolm::DropString(data.result);
+  xolm::Drop(data.result);
   const char* text = xolm::host::StringGetCString(command);
   // Without the command's text there is nothing to run; nil and empty run as empty commands.
   if (text == nullptr && xolm::LengthOf(command) == 0) text = "";
@@ -70,33 +57,5 @@ void Execute(ObjectRef self, StringRef command) noexcept {
   data.errorCode = static_cast<int32_t>(status);
   data.result = ResultOf(status, output);
 }
-
-constexpr int32_t kReadOnlyField = 2;
-
-const xolm::PropertyRecord kProperties[] = {
-    {.name = "ErrorCode", .type = "Integer", .flags = kReadOnlyField, .getter = xolm::kFieldAccess,
-     .setter = nullptr, .param = offsetof(ShellData, errorCode)},
-    {.name = "TimeOut", .type = "Integer", .flags = 0, .getter = xolm::kFieldAccess,
-     .setter = xolm::kFieldAccess, .param = offsetof(ShellData, timeOut)},
-    {.name = "Result", .type = "String", .flags = kReadOnlyField, .getter = xolm::kFieldAccess,
-     .setter = nullptr, .param = offsetof(ShellData, result)},
-};
-
-const xolm::MethodRecord kMethods[] = {
-    {xolm::Fn(&Execute), nullptr, "Execute(command as String)"},
-};
-
-}  // namespace
-
-xolm::ClassRecord kShellClass = {
-    .name = "Shell",
-    .dataSize = sizeof(ShellData),
-    .constructor = xolm::Fn(&Construct),
-    .destructor = xolm::Fn(&Destruct),
-    .properties = kProperties,
-    .propertyCount = xolm::CountOf(kProperties),
-    .methods = kMethods,
-    .methodCount = xolm::CountOf(kMethods),
-};
 
 }  // namespace pipewick

@@ -108,6 +108,7 @@ AtomWalk NextChildAtom(ByteReader& container, ChildAtom& child) {
   if (size < headerSize || size > left) return AtomWalk::malformed;
   container.Skip(headerSize);
   container.Take(size_t(size) - headerSize, child.payload);
+  child.headerSize = headerSize;
   return AtomWalk::atom;
 }
 

@@ -43,6 +43,8 @@ constexpr FourCC kStsc = MakeFourCC('s', 't', 's', 'c');
 constexpr FourCC kStsz = MakeFourCC('s', 't', 's', 'z');
 constexpr FourCC kStco = MakeFourCC('s', 't', 'c', 'o');
 constexpr FourCC kCo64 = MakeFourCC('c', 'o', '6', '4');
+constexpr FourCC kMvex = MakeFourCC('m', 'v', 'e', 'x');
+constexpr FourCC kMoof = MakeFourCC('m', 'o', 'o', 'f');
 constexpr FourCC kGmhd = MakeFourCC('g', 'm', 'h', 'd');
 constexpr FourCC kGmin = MakeFourCC('g', 'm', 'i', 'n');
 constexpr FourCC kDinf = MakeFourCC('d', 'i', 'n', 'f');
@@ -88,7 +90,8 @@ class ByteReader {
 
 struct ChildAtom {
   FourCC type = 0;
-  ByteReader payload;  // the bytes after the header
+  ByteReader payload;     // the bytes after the header
+  size_t headerSize = 8;  // 8, or 16 with a 64-bit size: the atom starts that far before payload
 };
 
 enum class AtomWalk { atom, end, malformed };
@@ -110,20 +113,6 @@ struct TopLevelAtom {
 // fewer than 8 bytes); `malformed` for an unreadable header, a size below the header or an atom
 // that runs past the end of the file.
 AtomWalk ReadTopLevelAtom(MovieFileIO& file, uint64_t offset, uint64_t fileSize, TopLevelAtom& atom);
-
-// Where a movie file keeps its movie atom and the media data that new samples go into.
-struct MovieFileLayout {
-  uint64_t movieAtomOffset = 0;  // the `moov` header; meaningful only when movieAtomSize != 0
-  uint64_t movieAtomSize = 0;    // 0: the file has no movie atom yet
-  uint64_t mediaDataOffset = 0;  // the `wide` placeholder before the open `mdat` header
-  uint64_t mediaDataSize = 0;    // bytes from mediaDataOffset to the end of the open media data
-                                 // (both headers included); 0: none open
-  bool lastAtomToEndOfFile = false;  // the file's last atom has size 0 ("to end of file"), so it
-  uint64_t lastAtomOffset = 0;       // needs its real size before anything is appended
-  bool damagedTail = false;  // bytes after the last whole atom: what is appended would be unreachable
-  std::vector<uint64_t> laterMovieAtoms;  // further `moov` atoms, which readers skip; they become
-                                          // free space when a new movie atom is appended
-};
 
 // Builds atoms into a byte vector: Begin writes a header with a size to be filled in, End fills it.
 class AtomWriter {

@@ -209,6 +209,12 @@ enum {
   qtlNotBound = -2095             /* the caller's own: the library is not (yet) bound */
 };
 
+/* Decompression results (frames of movies). */
+enum {
+  codecErr = -8960,               /* a sample that does not decode */
+  noCodecErr = -8961              /* no decoder for the sample's codec */
+};
+
 /* File permissions for OpenMovieFile. */
 enum { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
 
@@ -249,6 +255,129 @@ enum {
 
 /* HGetState / HSetState bits. */
 enum { kHandleIsLockedBit = 0x80 };
+
+/* Offscreen worlds: NewGWorld flags, GetPixelsState bits and pixel formats. */
+enum {
+  pixelsLocked = 0x80,           /* GetPixelsState: the pixels are locked */
+  useTempMem = 1 << 2            /* NewGWorld: take the pixels from temporary memory */
+};
+enum {
+  k16BE555PixelFormat = 0x00000010, /* 16-bit: big-endian xRRRRRGG GGGBBBBB */
+  k24RGBPixelFormat = 0x00000018,   /* 24-bit: bytes R, G, B */
+  k32ARGBPixelFormat = 0x00000020,  /* 32-bit: bytes A, R, G, B */
+  k24BGRPixelFormat = 0x32344247    /* '24BG': bytes B, G, R */
+};
+
+/* ---- Pictures and offscreen worlds: types --------------------------------------------- */
+
+/* A picture: a handle (made by this library; NewHandle's rules apply) whose block starts with
+ * the picture's size and frame. What follows the frame is the library's own: one bitmap of
+ * 32-bit pixels at the frame's size. Pictures are made by the DIB conversion and by frames of
+ * movies, and disposed of with KillPicture. */
+typedef struct Picture {
+  int16_t picSize;  /* low 16 bits of the block's size */
+  Rect picFrame;    /* (0, 0) to (height, width) */
+} Picture;
+typedef Picture* PicPtr;
+typedef PicPtr* PicHandle;
+
+/* Offscreen worlds, their pixel maps and devices: references valid until DisposeGWorld. A world
+ * is also a port; the current port and device are changed with SetGWorld. */
+typedef struct QTLGWorld* GWorldPtr;
+typedef GWorldPtr CGrafPtr;
+typedef struct QTLPixMap* PixMapHandle;
+typedef struct QTLGDevice* GDHandle;
+typedef void* CTabHandle;        /* colour tables are not used: always null */
+typedef uint32_t GWorldFlags;
+/* ---- Sound, components and dialogs ---------------------------------------------------- */
+
+/* Sound formats (four-char codes) and the compression ids of compression information. */
+enum {
+  kOffsetBinary = 0x72617720,             /* 'raw ': 8-bit unsigned, 0x80 silence */
+  kTwosComplement = 0x74776F73,           /* 'twos': 8- or 16-bit signed, big-endian */
+  k16BitLittleEndianFormat = 0x736F7774,  /* 'sowt': 8- or 16-bit signed, little-endian */
+  k24BitFormat = 0x696E3234,              /* 'in24' */
+  k32BitFormat = 0x696E3332,              /* 'in32' */
+  kFloat32Format = 0x666C3332,            /* 'fl32' */
+  kFloat64Format = 0x666C3634,            /* 'fl64' */
+  kULawCompression = 0x756C6177,          /* 'ulaw' */
+  kALawCompression = 0x616C6177,          /* 'alaw' */
+  kIMACompression = 0x696D6134,           /* 'ima4' */
+  kMACE3Compression = 0x4D414333,         /* 'MAC3' */
+  kMACE6Compression = 0x4D414336          /* 'MAC6' */
+};
+enum {
+  notCompressed = 0,
+  fixedCompression = -1,   /* the format field names the compression */
+  variableCompression = -2,
+  threeToOne = 3,          /* MACE 3:1 */
+  sixToOne = 4             /* MACE 6:1 */
+};
+
+/* Sound results. */
+enum {
+  badFormat = -206,              /* a sound resource that does not parse */
+  siInvalidCompression = -223,   /* a format this library does not know */
+  invalidComponentID = -3000     /* a component instance not opened here, or closed */
+};
+
+/* Compression information: the packet figures of one format (GetCompressionInfo). */
+#pragma pack(push, 2)
+typedef struct CompressionInfo {
+  int32_t recordSize;        /* 20 */
+  OSType format;
+  int16_t compressionID;
+  uint16_t samplesPerPacket; /* frames one packet yields */
+  uint16_t bytesPerPacket;   /* bytes of one channel's packet */
+  uint16_t bytesPerFrame;    /* bytes of one packet of every channel */
+  uint16_t bytesPerSample;   /* 1 for 8-bit samples, else 2 */
+  int16_t futureUse1;
+} CompressionInfo;
+#pragma pack(pop)
+
+/* One side of a sound: what ParseSndHeader reports and what a sound converter is opened with. */
+typedef struct SoundComponentData {
+  int32_t flags;
+  OSType format;
+  int16_t numChannels;
+  int16_t sampleSize;      /* bits of one decoded sample */
+  uint32_t sampleRate;     /* unsigned 16.16 */
+  int32_t sampleCount;
+  uint8_t* buffer;
+  int32_t reserved;
+} SoundComponentData;
+
+#ifdef __cplusplus
+static_assert(sizeof(CompressionInfo) == 20, "compression information");
+static_assert(sizeof(SoundComponentData) == 28, "sound component data");
+#endif
+
+/* Components, opened by type and subtype. */
+enum {
+  StandardCompressionType = 0x73636469,          /* 'scdi': the standard settings dialogs */
+  StandardCompressionSubTypeSound = 0x736F756E   /* 'soun' */
+};
+/* Settings of the standard sound dialog (SCSetInfo / SCGetInfo); `info` points at the field. */
+enum {
+  scSoundSampleRateType = 0x73737274,    /* 'ssrt': uint32_t, unsigned 16.16 */
+  scSoundSampleSizeType = 0x73737373,    /* 'ssss': int16_t bits */
+  scSoundChannelCountType = 0x73736363,  /* 'sscc': int16_t */
+  scSoundCompressionType = 0x73736374    /* 'ssct': OSType */
+};
+/* SCRequestImageSettings: 0 confirmed, scUserCancelled cancelled, negative an error. */
+enum { scUserCancelled = 1 };
+
+/* The host's answer to a modal dialog. The library calls it with the dialog's name and the
+ * settings the dialog opens with, as text: name=value pairs separated by spaces. To confirm, the
+ * responder writes the chosen settings in the same form into `chosen` (zero-terminated, at most
+ * `chosenCapacity` bytes with the zero) and returns 1; names it leaves out keep their preset
+ * values. To cancel it returns 0. With no responder installed every dialog is cancelled. */
+typedef Boolean (QTL_CALL *DialogResponderProc)(void* refCon, const char* dialogName,
+                                                const char* presetSettings, char* chosen,
+                                                int32_t chosenCapacity);
+
+/* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
+typedef struct QTLSoundConverter* SoundConverter;
 
 /* ---- The routine table ----------------------------------------------------------------- */
 
@@ -461,10 +590,121 @@ typedef struct QTDispatchTable {
    * effects. */
 
   /* ---- Pictures and offscreen worlds ---- */
+  void (QTL_CALL *KillPicture)(PicHandle picture);
+  /* Rect fields are top, left, bottom, right; SetRect takes them as left, top, right, bottom. */
+  void (QTL_CALL *SetRect)(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
+  /* Depths 16 (k16BE555PixelFormat), 24 (k24RGBPixelFormat) and 32 (k32ARGBPixelFormat);
+   * QTNewGWorld takes those formats and k24BGRPixelFormat. Rows are padded to 16 bytes and the
+   * new pixels are 0. The colour table and device are not used; every flag is accepted
+   * (useTempMem changes nothing). paramErr for another depth or an empty rectangle. */
+  OSErr (QTL_CALL *NewGWorld)(GWorldPtr* offscreenGWorld, int16_t pixelDepth,
+                              const Rect* boundsRect, CTabHandle cTable, GDHandle aGDevice,
+                              GWorldFlags flags);
+  OSErr (QTL_CALL *QTNewGWorld)(GWorldPtr* offscreenGWorld, OSType pixelFormat,
+                                const Rect* boundsRect, CTabHandle cTable, GDHandle aGDevice,
+                                GWorldFlags flags);
+  /* Disposing of the current port makes none current (and the main device). */
+  void (QTL_CALL *DisposeGWorld)(GWorldPtr offscreenGWorld);
+  PixMapHandle (QTL_CALL *GetGWorldPixMap)(GWorldPtr offscreenGWorld);
+  GDHandle (QTL_CALL *GetGWorldDevice)(GWorldPtr offscreenGWorld);
+  /* Pixels never move; the lock is a state that GetPixelsState reports as pixelsLocked. */
+  Boolean (QTL_CALL *LockPixels)(PixMapHandle pm);
+  void (QTL_CALL *UnlockPixels)(PixMapHandle pm);
+  GWorldFlags (QTL_CALL *GetPixelsState)(PixMapHandle pm);
+  Ptr (QTL_CALL *GetPixBaseAddr)(PixMapHandle pm);
+  int32_t (QTL_CALL *GetPixRowBytes)(PixMapHandle pm);
+  void (QTL_CALL *GetPixBounds)(PixMapHandle pm, Rect* bounds);
+  OSType (QTL_CALL *GetPixPixelFormat)(PixMapHandle pm);
+  /* The current port (a world, or null for none) and device. Setting a world makes its own
+   * device current whatever gdh says. */
+  void (QTL_CALL *GetGWorld)(CGrafPtr* port, GDHandle* gdh);
+  void (QTL_CALL *SetGWorld)(CGrafPtr port, GDHandle gdh);
+  /* Fills the rectangle (clipped to the current port) with white. */
+  void (QTL_CALL *EraseRect)(const Rect* r);
+  /* A new 86-byte description of the pixel map: 'raw ' at its depth ('24BG' for that format). */
+  OSErr (QTL_CALL *MakeImageDescriptionForPixMap)(PixMapHandle pixmap, ImageDescriptionHandle* idh);
+  /* Draws the picture scaled to fill dstRect of the current port (clipped to its bounds): an
+   * area filter when a side shrinks, bilinear when both grow, exact when the sizes match. */
+  void (QTL_CALL *DrawPicture)(PicHandle myPicture, const Rect* dstRect);
+  /* Copies srcRect (inside the source's bounds) to dstRect, scaled as DrawPicture; every mode
+   * copies and the mask is not used. */
+  void (QTL_CALL *CopyBits)(PixMapHandle srcBits, PixMapHandle dstBits, const Rect* srcRect,
+                            const Rect* dstRect, int16_t mode, void* maskRgn);
+  /* Device-independent bitmaps in handles: BITMAPINFOHEADER, optional colour table, BI_RGB rows
+   * at 16 (5-5-5), 24 or 32 bits, bottom-up or top-down, padded to 4 bytes. A bitmap whose
+   * header or rows do not fit its handle is refused with paramErr. NewDIBFromPicture writes a
+   * bottom-up bitmap at depth 16, 24 or 32. The caller owns what is made. */
+  OSErr (QTL_CALL *NewPictureFromDIB)(Handle dib, PicHandle* picture);
+  OSErr (QTL_CALL *NewDIBFromPicture)(PicHandle picture, int16_t depth, Handle* dib);
 
   /* ---- Frames of movies ---- */
+  /* The picture the movie shows at `time` (GetMoviePosterPict: at its poster time), owned by the
+   * caller (KillPicture): every enabled video track that shows a sample then, composed into the
+   * movie's box (the union of those tracks' rectangles, each at its dimensions moved by its
+   * matrix's translation), lower layers on top, white where no track lies. Null with noErr when no
+   * track shows a sample (the movie's end, a movie without video); null with codecErr for a
+   * sample that does not decode and noCodecErr for a codec nothing here decodes. A walk forward
+   * through the movie decodes each sample once. */
+  PicHandle (QTL_CALL *GetMoviePict)(Movie theMovie, TimeValue time);
+  PicHandle (QTL_CALL *GetMoviePosterPict)(Movie theMovie);
 
   /* ---- Sound ---- */
+
+  /* Packet figures of a format (compressionID fixedCompression: named by `format`; the other ids
+   * as a sound header gives them). An unknown format is siInvalidCompression with a record of
+   * that format whose four figures are 0; a channel count below 1, or one whose bytesPerFrame
+   * passes 65535, is paramErr with bytesPerFrame 0. */
+  OSErr (QTL_CALL *GetCompressionInfo)(int16_t compressionID, OSType format, int16_t numChannels,
+                                       int16_t sampleSize, CompressionInfo* cp);
+  /* Reads a format 1 or format 2 'snd ' resource: its sampled sound's description (sampleCount
+   * the number of frames; flags, buffer and reserved 0), the number of frames (for packet formats
+   * the packets of every channel) and the offset of the first sample byte within the handle. The
+   * samples lie wholly inside the handle; anything else is badFormat (siInvalidCompression for a
+   * compressed header of an unknown format). Out-arguments may be null. */
+  OSErr (QTL_CALL *ParseSndHeader)(Handle sndHandle, SoundComponentData* sndInfo,
+                                   uint32_t* numFrames, uint32_t* dataOffset);
+
+  /* Components. A subtype of 0 takes the first of the type; null when there is none. The
+   * standard settings dialog's sound subtype opens at 44100 Hz, 16 bits, 2 channels, 'twos'. */
+  ComponentInstance (QTL_CALL *OpenDefaultComponent)(OSType componentType,
+                                                     OSType componentSubType);
+  OSErr (QTL_CALL *CloseComponent)(ComponentInstance ci);
+  /* The standard settings dialog (StandardCompressionType). `info` points at a field of the
+   * info type's width; unknown types are badComponentSelector. */
+  ComponentResult (QTL_CALL *SCSetInfo)(ComponentInstance ci, OSType infoType, void* info);
+  ComponentResult (QTL_CALL *SCGetInfo)(ComponentInstance ci, OSType infoType, void* info);
+  /* Shows the dialog through the dialog responder ("Sound Settings": rate, size, channels,
+   * compression). Confirmed settings replace the preset ones when a dialog could offer them (a
+   * rate in (0, 65536), 1 to 32767 channels, a known format at a size it is stored in; a format
+   * of one size takes that size); otherwise paramErr and the preset stays. */
+  ComponentResult (QTL_CALL *SCRequestImageSettings)(ComponentInstance ci);
+
+  /* Dialogs: the host installs its responder (null removes it). */
+  void (QTL_CALL *SetDialogResponder)(DialogResponderProc responder, void* refCon);
+
+  /* Sound converter. Frames are sample frames of the decoded sound; for 'ima4' one packet group
+   * (34 bytes per channel) holds 64 frames, and its input comes in whole groups (paramErr
+   * otherwise). A conversion runs between BeginConversion and EndConversion (paramErr outside
+   * one); EndConversion writes what the resampler and a partly filled 'ima4' group still hold,
+   * the group padded with silence. An output buffer of the outputBytes that GetBufferSizes gave
+   * holds what ConvertBuffer makes of at most its inputFrames, and what EndConversion writes.
+   * Channel counts change by averaging (fewer) or repeating (more) channels; sample rates
+   * through a band-limited resampler. Open refuses formats it cannot read or write (unknown
+   * formats and sizes, MACE, 'ima4' beyond two channels: siInvalidCompression), channel counts
+   * outside 1..16, a rate of 0 and rates more than 256 times apart (paramErr). */
+  OSErr (QTL_CALL *SoundConverterOpen)(const SoundComponentData* inputFormat,
+                                       const SoundComponentData* outputFormat,
+                                       SoundConverter* sc);
+  OSErr (QTL_CALL *SoundConverterClose)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterGetBufferSizes)(SoundConverter sc, uint32_t inputBytesTarget,
+                                                 uint32_t* inputFrames, uint32_t* inputBytes,
+                                                 uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterBeginConversion)(SoundConverter sc);
+  OSErr (QTL_CALL *SoundConverterConvertBuffer)(SoundConverter sc, const void* inputPtr,
+                                                uint32_t inputFrames, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
+  OSErr (QTL_CALL *SoundConverterEndConversion)(SoundConverter sc, void* outputPtr,
+                                                uint32_t* outputFrames, uint32_t* outputBytes);
 
 } QTDispatchTable;
 

@@ -1,12 +1,23 @@
 // The routine table and the library's three exported entry points.
 #include "qtlayer/dispatch.h"
 
+#include "qtlayer/dib_conversion.h"
+#include "qtlayer/drawing.h"
+#include "qtlayer/components.h"
+#include "qtlayer/compression_info.h"
+#include "qtlayer/dialog_responder.h"
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
 #include "qtlayer/media.h"
 #include "qtlayer/movie_controllers.h"
 #include "qtlayer/movie_files.h"
+#include "qtlayer/movie_frames.h"
 #include "qtlayer/movies.h"
+#include "qtlayer/pictures.h"
+#include "qtlayer/quickdraw.h"
+#include "qtlayer/sound_converter.h"
+#include "qtlayer/sound_headers.h"
+#include "qtlayer/standard_compression.h"
 #include "qtlayer/startup.h"
 #include "qtlayer/time_bases.h"
 #include "qtlayer/tracks.h"
@@ -122,6 +133,45 @@ constexpr QTDispatchTable kTable = {
     .MCDoAction = qtl::MCDoAction,
     .MCSetMovie = qtl::MCSetMovie,
     .OpenMovieController = qtl::OpenMovieController,
+    // Pictures and offscreen worlds.
+    .KillPicture = qtl::KillPicture,
+    .SetRect = qtl::SetRect,
+    .NewGWorld = qtl::NewGWorld,
+    .QTNewGWorld = qtl::QTNewGWorld,
+    .DisposeGWorld = qtl::DisposeGWorld,
+    .GetGWorldPixMap = qtl::GetGWorldPixMap,
+    .GetGWorldDevice = qtl::GetGWorldDevice,
+    .LockPixels = qtl::LockPixels,
+    .UnlockPixels = qtl::UnlockPixels,
+    .GetPixelsState = qtl::GetPixelsState,
+    .GetPixBaseAddr = qtl::GetPixBaseAddr,
+    .GetPixRowBytes = qtl::GetPixRowBytes,
+    .GetPixBounds = qtl::GetPixBounds,
+    .GetPixPixelFormat = qtl::GetPixPixelFormat,
+    .GetGWorld = qtl::GetGWorld,
+    .SetGWorld = qtl::SetGWorld,
+    .EraseRect = qtl::EraseRect,
+    .MakeImageDescriptionForPixMap = qtl::MakeImageDescriptionForPixMap,
+    .DrawPicture = qtl::DrawPicture,
+    .CopyBits = qtl::CopyBits,
+    .NewPictureFromDIB = qtl::NewPictureFromDIB,
+    .NewDIBFromPicture = qtl::NewDIBFromPicture,
+    .GetMoviePict = qtl::GetMoviePict,
+    .GetMoviePosterPict = qtl::GetMoviePosterPict,
+    .GetCompressionInfo = qtl::GetCompressionInfo,
+    .ParseSndHeader = qtl::ParseSndHeader,
+    .OpenDefaultComponent = qtl::OpenDefaultComponent,
+    .CloseComponent = qtl::CloseComponent,
+    .SCSetInfo = qtl::SCSetInfo,
+    .SCGetInfo = qtl::SCGetInfo,
+    .SCRequestImageSettings = qtl::SCRequestImageSettings,
+    .SetDialogResponder = qtl::SetDialogResponder,
+    .SoundConverterOpen = qtl::SoundConverterOpen,
+    .SoundConverterClose = qtl::SoundConverterClose,
+    .SoundConverterGetBufferSizes = qtl::SoundConverterGetBufferSizes,
+    .SoundConverterBeginConversion = qtl::SoundConverterBeginConversion,
+    .SoundConverterConvertBuffer = qtl::SoundConverterConvertBuffer,
+    .SoundConverterEndConversion = qtl::SoundConverterEndConversion,
 };
 
 }  // namespace

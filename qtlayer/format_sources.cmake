@@ -4,6 +4,7 @@ set(qtlayer_format_sources
   ${CMAKE_CURRENT_LIST_DIR}/atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_io_${XOLM_PLATFORM}.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_file_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/time_scales.cpp)

@@ -7,7 +7,7 @@
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
 #include "qtlayer/movie_files.h"
-#include "qtlayer/movie_writer.h"
+#include "qtlayer/movie_file_layout.h"
 #include "qtlayer/movies.h"
 #include "qtlayer/objects.h"
 #include "qtlayer/sample_descriptions.h"

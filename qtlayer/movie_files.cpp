@@ -7,8 +7,7 @@
 #include <set>
 
 #include "qtlayer/errors.h"
-#include "qtlayer/movie_reader.h"
-#include "qtlayer/movie_writer.h"
+#include "qtlayer/movie_file_layout.h"
 #include "qtlayer/objects.h"
 
 namespace qtl {
@@ -64,25 +63,23 @@ uint64_t Now1904() {
   return static_cast<uint64_t>(unixSeconds) + 2082844800u;
 }
 
-// A movie saved into a file must be the one whose samples the file holds.
-OSErr FileForSaving(QTLMovie& movie, int16_t resRefNum, std::shared_ptr<MovieFileData>& file) {
-  file = FileOf(resRefNum);
-  if (!file) return fnOpnErr;
-  if (movie.dataFile && movie.dataFile != file) return invalidDataRef;
-  if (!file->MakeWritable()) return wrPermErr;
-  return noErr;
-}
-
 // Writes the movie atom into the movie's file with `write` (AddMovieAtom or UpdateMovieAtom).
-OSErr SaveMovie(::Movie theMovie, int16_t resRefNum,
-                OSErr (*write)(MovieFileIO&, MovieFileLayout&, const qtl::Movie&)) noexcept {
+// An update of a movie that the file already holds as it is writes nothing.
+OSErr SaveMovie(::Movie theMovie, int16_t resRefNum, bool update,
+                OSErr (*write)(MovieFileIO&, MovieFileLayout&, qtl::Movie&, MovieAtom&&)) noexcept {
   QTLMovie* movie = MovieOf(theMovie);
   if (movie == nullptr) return GetMoviesError();
   return Guarded<OSErr>(memFullErr, [&] {
-    std::shared_ptr<MovieFileData> file;
-    if (const OSErr err = FileForSaving(*movie, resRefNum, file); err != noErr) return Fail(err);
+    std::shared_ptr<MovieFileData> file = FileOf(resRefNum);
+    if (!file) return Fail(fnOpnErr);
+    if (movie->dataFile && movie->dataFile != file) return Fail(invalidDataRef);
+    MovieAtom atom = BuildMovieAtomParts(movie->model);
+    if (update && IsSaved(movie->model, atom)) return Succeed();
+    if (!file->MakeWritable()) return Fail(wrPermErr);
     movie->model.modificationTime = Now1904();
-    if (const OSErr err = write(file->IO(), file->Layout(), movie->model); err != noErr)
+    AssembleMovieAtom(movie->model, atom);
+    if (const OSErr err = write(file->IO(), file->Layout(), movie->model, std::move(atom));
+        err != noErr)
       return Fail(err);
     movie->dataFile = file;
     return Succeed();
@@ -213,14 +210,14 @@ OSErr NewMovieFromFile(::Movie* theMovie, int16_t resRefNum, int16_t* resId, Str
 
 OSErr AddMovieResource(::Movie theMovie, int16_t resRefNum, int16_t* resId,
                        ConstStringPtr /*resName*/) noexcept {
-  const OSErr err = SaveMovie(theMovie, resRefNum, AddMovieAtom);
+  const OSErr err = SaveMovie(theMovie, resRefNum, false, AddMovieAtom);
   if (err == noErr && resId != nullptr) *resId = kMovieInDataForkResID;
   return err;
 }
 
 OSErr UpdateMovieResource(::Movie theMovie, int16_t resRefNum, int16_t /*resId*/,
                           ConstStringPtr /*resName*/) noexcept {
-  return SaveMovie(theMovie, resRefNum, UpdateMovieAtom);
+  return SaveMovie(theMovie, resRefNum, true, UpdateMovieAtom);
 }
 
 OSErr CloseMovieFile(int16_t resRefNum) noexcept {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "qtlayer/atoms.h"
 #include "qtlayer/dispatch.h"
 #include "qtlayer/movie_file_io.h"
+#include "qtlayer/movie_file_layout.h"
 
 namespace qtl {
 

@@ -62,6 +62,25 @@ struct Handler {
   uint32_t componentFlags = 0;  // as stored
   uint32_t componentFlagsMask = 0;  // as stored
   std::string name;             // handler name (the counted string's bytes, without the count)
+  bool nameTerminated = false;  // the file gave the name zero-terminated instead of counted
+};
+
+// An atom the model does not interpret, kept as the file had it so that rewriting the movie keeps it
+// in its place: after the interpreted sibling it followed in the file.
+struct RawAtom {
+  FourCC type = 0;               // the atom's type
+  std::vector<uint8_t> payload;  // its bytes after the header
+  FourCC after = 0;              // the interpreted sibling it followed; 0: where the writer puts
+                                 // other atoms; kAtStart: before every interpreted one
+};
+inline constexpr FourCC kAtStart = 1;
+
+// The atom that a part of the movie was read from (or last saved as), so that a save tells what
+// changed and writes back what did not exactly as the file holds it.
+struct AtomSource {
+  std::vector<uint8_t> original;   // the atom in the file, header included; empty: none (new)
+  std::vector<uint8_t> rebuilt;    // what the writer makes of the model as read, unless
+  bool rebuiltIsOriginal = false;  // it makes `original` itself
 };
 
 // A track's media: its time base, handler and sample table.
@@ -77,14 +96,20 @@ struct Media {
   uint16_t opColor[3] = {0, 0, 0};  // video media header: red, green, blue operand colour
   int16_t balance = 0;            // sound media header (`smhd`): 8.8 stereo balance, 0 = centre
   std::vector<uint8_t> baseMediaHeader;  // other media: the `gmhd` payload as read; empty = default
+  uint8_t headerVersion = 0;      // of the `mdhd` as read; the writer keeps it
+  std::vector<RawAtom> otherAtoms;        // other `mdia` atoms (`elng`, ...), in order
+  // A media read from a file keeps all of `minf` but the sample table as it was (media header,
+  // data reference); one made here gets the writer's.
+  bool informationAsRead = false;
+  std::vector<RawAtom> informationAtoms;  // the other `minf` atoms when informationAsRead
+  std::vector<RawAtom> sampleTableAtoms;  // other `stbl` atoms (`sdtp`, `sgpd`, `sbgp`, ...)
+  // The `stbl` atom as read. Only adding samples (and with them descriptions) changes a media's
+  // sample table, so while the counts are those read, the writer puts back these bytes.
+  std::vector<uint8_t> sampleTableAsRead;
+  size_t samplesAsRead = 0;
+  size_t descriptionsAsRead = 0;
   std::vector<SampleDescription> descriptions;  // the `stsd` entries; samples index them from 1
   std::vector<Sample> samples;    // every sample in decoding order; sample number = index + 1
-};
-
-// An atom the model does not interpret, kept as the file had it so that rewriting the movie keeps it.
-struct RawAtom {
-  FourCC type = 0;               // the atom's type
-  std::vector<uint8_t> payload;  // its bytes after the header
 };
 
 // One text of an international text item: the text for one region (language) code.
@@ -128,6 +153,8 @@ struct Track {
   Media media;                    // the track's media
   UserDataList userData;          // track-level user data
   std::vector<RawAtom> otherAtoms;  // other track atoms (track references `tref`, ...), in order
+  uint8_t headerVersion = 0;        // of the `tkhd` as read; the writer keeps it
+  AtomSource source;                // the `trak` atom read or last saved
 };
 
 // A movie: the movie header, its tracks and its user data.
@@ -149,6 +176,11 @@ struct Movie {
   std::vector<Track> tracks;      // in file order; track index = position + 1
   UserDataList userData;          // movie-level user data
   std::vector<RawAtom> otherAtoms;  // other movie atoms (`meta`, ...), in order
+  uint8_t headerVersion = 0;        // of the `mvhd` as read; the writer keeps it
+  AtomSource userDataSource;        // the movie's `udta` atom read or last saved
+  // The movie atom that the writer makes of the movie as read or last saved: while it makes the
+  // same bytes, the file holds the movie as it is. Empty for a movie not in a file yet.
+  std::vector<uint8_t> savedForm;
 };
 
 }  // namespace qtl

@@ -38,7 +38,9 @@ bool ReadMatrix(ByteReader& r, Matrix& matrix) {
 bool ReadMovieHeader(ByteReader r, Movie& movie) {
   uint8_t version;
   uint32_t flags;
-  return ReadVersion(r, version, flags) && ReadTime(r, version, movie.creationTime) &&
+  if (!ReadVersion(r, version, flags)) return false;
+  movie.headerVersion = version;
+  return ReadTime(r, version, movie.creationTime) &&
          ReadTime(r, version, movie.modificationTime) && r.U32(movie.timeScale) &&
          movie.timeScale != 0 && ReadTime(r, version, movie.duration) &&
          r.S32(movie.preferredRate) && r.S16(movie.preferredVolume) && r.Skip(10) &&
@@ -52,6 +54,7 @@ bool ReadTrackHeader(ByteReader r, Track& track) {
   uint32_t flags;
   uint32_t reserved;
   if (!ReadVersion(r, version, flags)) return false;
+  track.headerVersion = version;
   track.enabled = (flags & 1) != 0;
   track.otherFlags = flags & ~1u;
   return ReadTime(r, version, track.creationTime) && ReadTime(r, version, track.modificationTime) &&
@@ -97,7 +100,9 @@ bool ReadEdits(ByteReader r, std::vector<Edit>& edits) {
 bool ReadMediaHeader(ByteReader r, Media& media) {
   uint8_t version;
   uint32_t flags;
-  return ReadVersion(r, version, flags) && ReadTime(r, version, media.creationTime) &&
+  if (!ReadVersion(r, version, flags)) return false;
+  media.headerVersion = version;
+  return ReadTime(r, version, media.creationTime) &&
          ReadTime(r, version, media.modificationTime) && r.U32(media.timeScale) &&
          media.timeScale != 0 && ReadTime(r, version, media.duration) && r.U16(media.language) &&
          r.U16(media.quality);
@@ -120,6 +125,7 @@ bool ReadHandler(ByteReader r, Handler& handler) {
     handler.name.assign(at + 1, uint8_t(at[0]));
   } else {
     handler.name.assign(at, std::find(at, at + left, '\0'));
+    handler.nameTerminated = true;
   }
   return true;
 }
@@ -135,6 +141,20 @@ bool ReadSoundMediaHeader(ByteReader r, Media& media) {
   uint8_t version;
   uint32_t flags;
   return ReadVersion(r, version, flags) && r.S16(media.balance);
+}
+
+// Keeps an atom the model does not interpret, after the interpreted sibling `after`.
+void KeepRawAtom(const ChildAtom& child, FourCC after, std::vector<RawAtom>& atoms) {
+  RawAtom& atom = atoms.emplace_back();
+  atom.type = child.type;
+  atom.payload.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
+  atom.after = after;
+}
+
+// The whole atom, header included, as the file holds it.
+std::vector<uint8_t> WholeAtom(const ChildAtom& child) {
+  const uint8_t* start = child.payload.Current() - child.headerSize;
+  return {start, child.payload.Current() + child.payload.Remaining()};
 }
 
 // The sample table atoms of one media, found before they are combined.
@@ -299,11 +319,20 @@ OSErr BuildSamples(const SampleTables& tables, Media& media, ParseContext& conte
   return noErr;
 }
 
+constexpr FourCC kSampleTableTypes[] = {kStsd, kStts, kCtts, kStss, kStsc, kStsz, kStco, kCo64};
+
 OSErr ReadSampleTable(ByteReader r, Media& media, ParseContext& context) {
   SampleTables tables;
   ChildAtom child;
   AtomWalk walk;
+  FourCC after = kAtStart;
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (std::find(std::begin(kSampleTableTypes), std::end(kSampleTableTypes), child.type) ==
+        std::end(kSampleTableTypes)) {
+      KeepRawAtom(child, after, media.sampleTableAtoms);
+      continue;
+    }
+    after = child.type == kCo64 ? kStco : child.type;
     switch (child.type) {
       case kStsd: tables.descriptions = child.payload; break;
       case kStts: tables.timeToSample = child.payload; break;
@@ -329,10 +358,32 @@ OSErr ReadSampleTable(ByteReader r, Media& media, ParseContext& context) {
   return BuildSamples(tables, media, context);
 }
 
+// Every data reference must point into this file (flag 1): samples are read from it alone.
+bool DataIsInThisFile(ByteReader dataInformation) {
+  ChildAtom child, entry;
+  AtomWalk walk;
+  while ((walk = NextChildAtom(dataInformation, child)) == AtomWalk::atom) {
+    if (child.type != kDref) continue;
+    ByteReader entries = child.payload;
+    uint8_t version;
+    uint32_t flags, count;
+    if (!ReadVersion(entries, version, flags) || !entries.U32(count)) return false;
+    AtomWalk entryWalk;
+    while ((entryWalk = NextChildAtom(entries, entry)) == AtomWalk::atom)
+      if (!ReadVersion(entry.payload, version, flags) || (flags & 1) == 0) return false;
+    if (entryWalk != AtomWalk::end) return false;
+  }
+  return walk == AtomWalk::end;
+}
+
 OSErr ReadMediaInformation(ByteReader r, Media& media, ParseContext& context) {
   ChildAtom child;
   AtomWalk walk;
+  FourCC after = kAtStart;
+  media.informationAsRead = true;
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (child.type != kStbl) KeepRawAtom(child, after, media.informationAtoms);
+    if (child.type == kDinf && !DataIsInThisFile(child.payload)) return couldNotResolveDataRef;
     if (child.type == kVmhd && !ReadVideoMediaHeader(child.payload, media)) return badPublicMovieAtom;
     if (child.type == kSmhd && !ReadSoundMediaHeader(child.payload, media)) return badPublicMovieAtom;
     if (child.type == kGmhd)
@@ -341,6 +392,10 @@ OSErr ReadMediaInformation(ByteReader r, Media& media, ParseContext& context) {
     if (child.type == kStbl) {
       const OSErr err = ReadSampleTable(child.payload, media, context);
       if (err != noErr) return err;
+      after = kStbl;
+      media.sampleTableAsRead = WholeAtom(child);
+      media.samplesAsRead = media.samples.size();
+      media.descriptionsAsRead = media.descriptions.size();
     }
   }
   return walk == AtomWalk::end ? noErr : badPublicMovieAtom;
@@ -350,6 +405,7 @@ OSErr ReadMedia(ByteReader r, Media& media, ParseContext& context) {
   bool hasHeader = false;
   ChildAtom child;
   AtomWalk walk;
+  FourCC after = kAtStart;
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
     if (child.type == kMdhd) {
       if (!ReadMediaHeader(child.payload, media)) return badPublicMovieAtom;
@@ -359,15 +415,13 @@ OSErr ReadMedia(ByteReader r, Media& media, ParseContext& context) {
     } else if (child.type == kMinf) {
       const OSErr err = ReadMediaInformation(child.payload, media, context);
       if (err != noErr) return err;
+    } else {
+      KeepRawAtom(child, after, media.otherAtoms);
+      continue;
     }
+    after = child.type;
   }
   return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
-}
-
-void KeepRawAtom(const ChildAtom& child, std::vector<RawAtom>& atoms) {
-  RawAtom& atom = atoms.emplace_back();
-  atom.type = child.type;
-  atom.payload.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
 }
 
 bool ReadUserData(ByteReader r, UserDataList& list) {
@@ -390,7 +444,13 @@ OSErr ReadTrack(ByteReader r, Track& track, ParseContext& context) {
   bool hasHeader = false, hasMedia = false;
   ChildAtom child;
   AtomWalk walk;
+  FourCC after = kAtStart;
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (child.type != kTkhd && child.type != kEdts && child.type != kMdia && child.type != kUdta) {
+      KeepRawAtom(child, after, track.otherAtoms);
+      continue;
+    }
+    after = child.type;
     switch (child.type) {
       case kTkhd:
         if (!ReadTrackHeader(child.payload, track)) return badPublicMovieAtom;
@@ -406,10 +466,9 @@ OSErr ReadTrack(ByteReader r, Track& track, ParseContext& context) {
         hasMedia = true;
         break;
       }
-      case kUdta:
+      default:
         if (!ReadUserData(child.payload, track.userData)) return badPublicMovieAtom;
         break;
-      default: KeepRawAtom(child, track.otherAtoms); break;
     }
   }
   return walk == AtomWalk::end && hasHeader && hasMedia ? noErr : badPublicMovieAtom;
@@ -439,66 +498,31 @@ OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Mov
     bool hasHeader = false;
     ChildAtom child;
     AtomWalk walk;
+    FourCC after = kAtStart;
     while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
       if (child.type == kMvhd) {
         if (!ReadMovieHeader(child.payload, movie)) return badPublicMovieAtom;
         hasHeader = true;
       } else if (child.type == kTrak) {
-        const OSErr err = ReadTrack(child.payload, movie.tracks.emplace_back(), context);
+        Track& track = movie.tracks.emplace_back();
+        const OSErr err = ReadTrack(child.payload, track, context);
         if (err != noErr) return err;
+        track.source.original = WholeAtom(child);
       } else if (child.type == kUdta) {
         if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
+        movie.userDataSource.original = WholeAtom(child);
+      } else if (child.type == kMvex) {
+        return featureUnsupported;  // samples in movie fragments, which the model does not hold
       } else {
-        KeepRawAtom(child, movie.otherAtoms);
+        KeepRawAtom(child, after, movie.otherAtoms);
+        continue;
       }
+      after = child.type;
     }
     return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
   } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
     return memFullErr;
   }
-}
-
-OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
-  // Movie files have a handful of top-level atoms; a file of millions of tiny ones is not walked.
-  constexpr uint32_t kMaxTopLevelAtoms = 1 << 16;
-  const uint64_t fileSize = file.Size();
-  TopLevelAtom atom;
-  uint64_t offset = 0;
-  uint32_t atoms = 0;
-  for (;; ++atoms) {
-    const AtomWalk walk = ReadTopLevelAtom(file, offset, fileSize, atom);
-    if (walk == AtomWalk::end) return noMovieFound;
-    if (walk == AtomWalk::malformed || atoms == kMaxTopLevelAtoms) return badPublicMovieAtom;
-    if (atom.type == kMoov) break;
-    offset += atom.size;
-  }
-  const uint64_t payloadSize = atom.size - atom.headerSize;
-  if (payloadSize > std::numeric_limits<size_t>::max() / 2) return memFullErr;
-  std::vector<uint8_t> payload;
-  try {
-    payload.resize(size_t(payloadSize));
-  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
-    return memFullErr;
-  }
-  if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;
-  movie = Movie{};
-  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), fileSize, movie);
-  if (err != noErr) return err;
-  layout = MovieFileLayout{};
-  layout.movieAtomOffset = atom.offset;
-  layout.movieAtomSize = atom.size;
-  // Whatever follows the movie atom only matters to a writer that appends: a last atom that runs
-  // to the end of the file would swallow what is appended.
-  TopLevelAtom last = atom, next;
-  while (!last.toEndOfFile && ++atoms < kMaxTopLevelAtoms &&
-         ReadTopLevelAtom(file, last.offset + last.size, fileSize, next) == AtomWalk::atom) {
-    if (next.type == kMoov) layout.laterMovieAtoms.push_back(next.offset);
-    last = next;
-  }
-  layout.lastAtomToEndOfFile = last.toEndOfFile;
-  layout.lastAtomOffset = last.offset;
-  layout.damagedTail = !last.toEndOfFile && last.offset + last.size != fileSize;  // or not walked
-  return noErr;
 }
 
 }  // namespace qtl

@@ -1,4 +1,4 @@
-// Reads the movie of a QuickTime-format file into the in-memory model.
+// Parses a QuickTime-format movie atom into the in-memory model.
 //
 // Every size and count in the file is checked against the bytes that hold it before anything is
 // sized by it, so a truncated, garbage or hostile file makes the reader fail with a result code;
@@ -12,15 +12,9 @@
 
 #include "qtlayer/atoms.h"
 #include "qtlayer/dispatch.h"
-#include "qtlayer/movie_file_io.h"
 #include "qtlayer/movie_model.h"
 
 namespace qtl {
-
-// Reads the first movie atom of the file. On success `layout` says where it lies; on failure
-// `movie` is left in an unspecified state. Results: noErr; noMovieFound (no movie atom); ioErr;
-// badPublicMovieAtom (a movie atom or top-level atom that does not parse); invalidSampleTable.
-OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout);
 
 // Parses the payload of a movie atom (the bytes after its header). Sample bytes must lie within
 // the first `fileSize` bytes of the file.

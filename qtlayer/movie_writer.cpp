@@ -1,7 +1,6 @@
 #include "qtlayer/movie_writer.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 #include "qtlayer/time_scales.h"
@@ -28,11 +27,16 @@ void PutPascalString(AtomWriter& w, const std::string& text) {
   w.Bytes(text.data(), length);
 }
 
-// Begins a movie or media header: version (1 when a time needs 64 bits), flags, the times and
-// the time scale, in the order both headers share.
-size_t BeginTimedHeader(AtomWriter& w, FourCC type, uint64_t creation, uint64_t modification,
-                        uint32_t timeScale, uint64_t duration) {
-  const uint8_t version = std::max({creation, modification, duration}) > kMax32 ? 1 : 0;
+// A header's version: the one it was read with, or 1 when a time needs 64 bits.
+uint8_t HeaderVersion(uint8_t asRead, std::initializer_list<uint64_t> times) {
+  return std::max(times) > kMax32 ? 1 : asRead;
+}
+
+// Begins a movie or media header: version, flags, the times and the time scale, in the order
+// both headers share.
+size_t BeginTimedHeader(AtomWriter& w, FourCC type, uint8_t versionAsRead, uint64_t creation,
+                        uint64_t modification, uint32_t timeScale, uint64_t duration) {
+  const uint8_t version = HeaderVersion(versionAsRead, {creation, modification, duration});
   const size_t atom = w.BeginFull(type, version, 0);
   PutTime(w, version, creation);
   PutTime(w, version, modification);
@@ -44,8 +48,8 @@ size_t BeginTimedHeader(AtomWriter& w, FourCC type, uint64_t creation, uint64_t 
 void PutMovieHeader(AtomWriter& w, const Movie& movie) {
   uint32_t nextTrackId = 1;
   for (const Track& track : movie.tracks) nextTrackId = std::max(nextTrackId, track.id + 1);
-  const size_t atom = BeginTimedHeader(w, kMvhd, movie.creationTime, movie.modificationTime,
-                                       movie.timeScale, MovieDuration(movie));
+  const size_t atom = BeginTimedHeader(w, kMvhd, movie.headerVersion, movie.creationTime,
+                                       movie.modificationTime, movie.timeScale, MovieDuration(movie));
   w.U32(uint32_t(movie.preferredRate));
   w.U16(uint16_t(movie.preferredVolume));
   w.Zeros(10);
@@ -63,7 +67,7 @@ void PutMovieHeader(AtomWriter& w, const Movie& movie) {
 void PutTrackHeader(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   const uint64_t duration = TrackDuration(track, movieTimeScale);
   const uint8_t version =
-      std::max({track.creationTime, track.modificationTime, duration}) > kMax32 ? 1 : 0;
+      HeaderVersion(track.headerVersion, {track.creationTime, track.modificationTime, duration});
   const size_t atom = w.BeginFull(kTkhd, version, (track.otherFlags & ~1u) | (track.enabled ? 1 : 0));
   PutTime(w, version, track.creationTime);
   PutTime(w, version, track.modificationTime);
@@ -106,21 +110,27 @@ void PutEdits(AtomWriter& w, const std::vector<Edit>& edits) {
 }
 
 void PutMediaHeader(AtomWriter& w, const Media& media) {
-  const size_t atom = BeginTimedHeader(w, kMdhd, media.creationTime, media.modificationTime,
-                                       media.timeScale, MediaDuration(media));
+  const size_t atom = BeginTimedHeader(w, kMdhd, media.headerVersion, media.creationTime,
+                                       media.modificationTime, media.timeScale, MediaDuration(media));
   w.U16(media.language);
   w.U16(media.quality);
   w.End(atom);
 }
 
-void PutHandler(AtomWriter& w, const Handler& handler) {
+// A handler read from a file keeps its component type (0 in some formats) and its name's form.
+void PutHandler(AtomWriter& w, const Handler& handler, bool asRead) {
   const size_t atom = w.BeginFull(kHdlr, 0, 0);
-  w.U32(handler.componentType != 0 ? handler.componentType : kMhlr);
+  w.U32(handler.componentType != 0 || asRead ? handler.componentType : kMhlr);
   w.U32(handler.componentSubtype);
   w.U32(handler.manufacturer);
   w.U32(handler.componentFlags);
   w.U32(handler.componentFlagsMask);
-  PutPascalString(w, handler.name);
+  if (handler.nameTerminated) {
+    w.Bytes(handler.name.data(), handler.name.size());
+    w.U8(0);
+  } else {
+    PutPascalString(w, handler.name);
+  }
   w.End(atom);
 }
 
@@ -174,7 +184,10 @@ void PutDataInformation(AtomWriter& w) {
   w.End(dinf);
 }
 
+// A media without samples may have no description: it then gets no `stsd`, since readers
+// refuse one without entries (and with it the whole file).
 void PutDescriptions(AtomWriter& w, const std::vector<SampleDescription>& descriptions) {
+  if (descriptions.empty()) return;
   const size_t atom = w.BeginFull(kStsd, 0, 0);
   w.U32(uint32_t(descriptions.size()));
   for (const SampleDescription& description : descriptions) {
@@ -249,8 +262,10 @@ void PutSampleSizes(AtomWriter& w, const std::vector<Sample>& samples) {
   w.End(atom);
 }
 
-// Samples that follow each other in the file with one description share a chunk.
-void PutChunks(AtomWriter& w, const std::vector<Sample>& samples) {
+// Samples that follow each other in the file with one description share a chunk. `after` is
+// called after each of the three tables with its type.
+template <typename After>
+void PutChunks(AtomWriter& w, const std::vector<Sample>& samples, After&& after) {
   std::vector<uint64_t> chunkOffsets;
   std::vector<uint32_t> chunkCounts, chunkDescriptions;
   for (size_t i = 0; i < samples.size(); ++i) {
@@ -281,8 +296,10 @@ void PutChunks(AtomWriter& w, const std::vector<Sample>& samples) {
   }
   PutU32(w.Result().data() + countAt, entries);
   w.End(stsc);
+  after(kStsc);
 
   PutSampleSizes(w, samples);
+  after(kStsz);
 
   const bool wide = std::any_of(chunkOffsets.begin(), chunkOffsets.end(),
                                 [](uint64_t offset) { return offset > kMax32; });
@@ -295,6 +312,7 @@ void PutChunks(AtomWriter& w, const std::vector<Sample>& samples) {
       w.U32(uint32_t(offset));
   }
   w.End(offsets);
+  after(kStco);
 }
 
 void PutUserData(AtomWriter& w, const UserDataList& list) {
@@ -313,79 +331,102 @@ void PutUserData(AtomWriter& w, const UserDataList& list) {
   w.End(udta);
 }
 
-void PutRawAtoms(AtomWriter& w, const std::vector<RawAtom>& atoms) {
-  for (const RawAtom& atom : atoms) {
-    const size_t begin = w.Begin(atom.type);
-    w.Bytes(atom.payload.data(), atom.payload.size());
-    w.End(begin);
+// Writes a container's uninterpreted atoms back in their places: `In(slot)` puts those that
+// followed the interpreted atom `slot` in the file (kAtStart: those before all of them); atoms
+// with no place of their own go where the container's `usual` slot is.
+struct RawPlaces {
+  AtomWriter& w;
+  const std::vector<RawAtom>& atoms;
+  FourCC usual;
+  void In(FourCC slot) const {
+    for (const RawAtom& atom : atoms) {
+      if ((atom.after == 0 ? usual : atom.after) != slot) continue;
+      const size_t begin = w.Begin(atom.type);
+      w.Bytes(atom.payload.data(), atom.payload.size());
+      w.End(begin);
+    }
   }
+};
+
+void PutSampleTable(AtomWriter& w, const Media& media) {
+  if (!media.sampleTableAsRead.empty() && media.samples.size() == media.samplesAsRead &&
+      media.descriptions.size() == media.descriptionsAsRead) {
+    w.Bytes(media.sampleTableAsRead.data(), media.sampleTableAsRead.size());
+    return;
+  }
+  const RawPlaces raw{w, media.sampleTableAtoms, kStco};
+  const size_t stbl = w.Begin(kStbl);
+  raw.In(kAtStart);
+  PutDescriptions(w, media.descriptions);
+  raw.In(kStsd);
+  PutTimeToSample(w, media.samples);
+  raw.In(kStts);
+  PutCompositionOffsets(w, media.samples);
+  raw.In(kCtts);
+  PutSyncSamples(w, media.samples);
+  raw.In(kStss);
+  PutChunks(w, media.samples, [&](FourCC table) { raw.In(table); });
+  w.End(stbl);
+}
+
+// A media read from a file keeps its media header and data reference as they were.
+void PutMediaInformation(AtomWriter& w, const Media& media) {
+  const RawPlaces raw{w, media.informationAtoms, kStbl};
+  const size_t minf = w.Begin(kMinf);
+  if (media.informationAsRead) {
+    raw.In(kAtStart);
+  } else {
+    PutMediaTypeHeader(w, media);
+    PutDataInformation(w);
+  }
+  PutSampleTable(w, media);
+  raw.In(kStbl);
+  w.End(minf);
+}
+
+void PutMedia(AtomWriter& w, const Media& media) {
+  const RawPlaces raw{w, media.otherAtoms, kHdlr};
+  const size_t mdia = w.Begin(kMdia);
+  raw.In(kAtStart);
+  PutMediaHeader(w, media);
+  raw.In(kMdhd);
+  PutHandler(w, media.handler, media.informationAsRead);
+  raw.In(kHdlr);
+  PutMediaInformation(w, media);
+  raw.In(kMinf);
+  w.End(mdia);
 }
 
 void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
-  const Media& media = track.media;
+  const RawPlaces raw{w, track.otherAtoms, kEdts};
   const size_t trak = w.Begin(kTrak);
+  raw.In(kAtStart);
   PutTrackHeader(w, track, movieTimeScale);
+  raw.In(kTkhd);
   PutEdits(w, track.edits);
-  PutRawAtoms(w, track.otherAtoms);
-  const size_t mdia = w.Begin(kMdia);
-  PutMediaHeader(w, media);
-  PutHandler(w, media.handler);
-  const size_t minf = w.Begin(kMinf);
-  PutMediaTypeHeader(w, media);
-  PutDataInformation(w);
-  const size_t stbl = w.Begin(kStbl);
-  PutDescriptions(w, media.descriptions);
-  PutTimeToSample(w, media.samples);
-  PutCompositionOffsets(w, media.samples);
-  PutSyncSamples(w, media.samples);
-  PutChunks(w, media.samples);
-  w.End(stbl);
-  w.End(minf);
-  w.End(mdia);
+  raw.In(kEdts);
+  PutMedia(w, track.media);
+  raw.In(kMdia);
   PutUserData(w, track.userData);
+  raw.In(kUdta);
   w.End(trak);
 }
 
-bool WriteAtomHeader(MovieFileIO& file, uint64_t offset, uint32_t size, FourCC type) {
-  uint8_t header[8];
-  PutU32(header, size);
-  PutU32(header + 4, type);
-  return file.Write(offset, header, sizeof header);
+// What the file gets for a part of the movie: the bytes it was read from (or last saved as)
+// while the writer still makes of it what it made then, else the new bytes.
+const std::vector<uint8_t>& ForFile(const std::vector<uint8_t>& built, const AtomSource& source) {
+  if (source.original.empty()) return built;
+  const std::vector<uint8_t>& then = source.rebuiltIsOriginal ? source.original : source.rebuilt;
+  return built == then ? source.original : built;
 }
 
-// Turns `size` bytes at `offset` into free space: one `free` atom, or a 64-bit one when it is
-// that large. `size` is at least 8.
-bool WriteFreeSpace(MovieFileIO& file, uint64_t offset, uint64_t size) {
-  if (size <= kMax32) return WriteAtomHeader(file, offset, uint32_t(size), kFree);
-  uint8_t header[16];
-  PutU32(header, 1);
-  PutU32(header + 4, kFree);
-  PutU64(header + 8, size);
-  return size >= 16 && file.Write(offset, header, sizeof header);
-}
-
-// Before anything is appended: give a last atom that runs to the end of the file its real size,
-// so that it stops where the appended bytes begin.
-// A file with a damaged tail takes nothing at its end.
-bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
-  if (layout.damagedTail) return false;
-  if (!layout.lastAtomToEndOfFile) return true;
-  const uint64_t size = file.Size() - layout.lastAtomOffset;
-  if (size > kMax32) return false;  // its 8-byte header has no room for a 64-bit size
-  uint8_t field[4];
-  PutU32(field, uint32_t(size));
-  if (!file.Write(layout.lastAtomOffset, field, 4)) return false;
-  layout.lastAtomToEndOfFile = false;
-  return true;
-}
-
-bool BuildInto(const Movie& movie, std::vector<uint8_t>& atom) {
-  try {
-    atom = BuildMovieAtom(movie);
-    return atom.size() <= kMax32;
-  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
-    return false;
-  }
+// The source record of a part that the file holds as `inFile` and the writer made as `built`.
+AtomSource SourceOf(std::vector<uint8_t> inFile, std::vector<uint8_t> built) {
+  AtomSource source;
+  source.rebuiltIsOriginal = built == inFile;
+  source.original = std::move(inFile);
+  if (!source.rebuiltIsOriginal) source.rebuilt = std::move(built);
+  return source;
 }
 
 }  // namespace
@@ -424,101 +465,82 @@ std::vector<uint8_t> EncodeTextEntries(const std::vector<TextEntry>& entries) {
   return std::move(w.Result());
 }
 
-std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {
+// The parts of the movie atom that the writer makes anew each time: tracks and user data.
+void BuildParts(const Movie& movie, MovieAtom& atom) {
+  atom.tracks.clear();
+  atom.tracks.reserve(movie.tracks.size());
+  for (const Track& track : movie.tracks) {
+    AtomWriter w;
+    PutTrack(w, track, movie.timeScale);
+    atom.tracks.push_back(std::move(w.Result()));
+  }
   AtomWriter w;
-  const size_t moov = w.Begin(kMoov);
-  PutMovieHeader(w, movie);
-  for (const Track& track : movie.tracks) PutTrack(w, track, movie.timeScale);
-  PutRawAtoms(w, movie.otherAtoms);
   PutUserData(w, movie.userData);
-  w.End(moov);
-  return std::move(w.Result());
+  atom.userData = std::move(w.Result());
 }
 
-OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout) {
+MovieAtom BuildMovieAtomParts(const Movie& movie) {
+  MovieAtom atom;
+  BuildParts(movie, atom);
+  AssembleMovieAtom(movie, atom);
+  return atom;
+}
+
+void AssembleMovieAtom(const Movie& movie, MovieAtom& atom) {
   AtomWriter w;
-  const size_t ftyp = w.Begin(kFtyp);
-  w.U32(kQt);
-  w.U32(0x20050300);
-  w.U32(kQt);
-  w.End(ftyp);
-  w.End(w.Begin(kWide));
-  w.End(w.Begin(kMdat));
-  if (!file.Write(0, w.Result().data(), w.Size())) return ioErr;
-  layout = MovieFileLayout{};
-  layout.mediaDataOffset = w.Size() - 16;
-  layout.mediaDataSize = 16;
-  return noErr;
-}
-
-OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
-                      uint64_t& offset) {
-  if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = file.Size();
-  if (layout.mediaDataSize == 0 || layout.mediaDataOffset + layout.mediaDataSize != end) {
-    // Start new media data at the end: a `wide` placeholder, then an empty `mdat`.
-    if (!WriteAtomHeader(file, end, 8, kWide) || !WriteAtomHeader(file, end + 8, 8, kMdat))
-      return ioErr;
-    layout.mediaDataOffset = end;
-    layout.mediaDataSize = 16;
+  const RawPlaces raw{w, movie.otherAtoms, kTrak};
+  const size_t moov = w.Begin(kMoov);
+  raw.In(kAtStart);
+  PutMovieHeader(w, movie);
+  raw.In(kMvhd);
+  for (size_t i = 0; i < movie.tracks.size(); ++i) {
+    const std::vector<uint8_t>& track = ForFile(atom.tracks[i], movie.tracks[i].source);
+    w.Bytes(track.data(), track.size());
   }
-  offset = layout.mediaDataOffset + layout.mediaDataSize;
-  if (size == 0) return noErr;
-  if (!file.Write(offset, data, size)) return ioErr;
-  layout.mediaDataSize += size;
-  // The mdat header counts its data: 32 bits after the `wide`, or 64 bits over it past 4 GiB.
-  const uint64_t mdatSize = layout.mediaDataSize - 8;
-  if (mdatSize <= kMax32) {
-    uint8_t field[4];
-    PutU32(field, uint32_t(mdatSize));
-    return file.Write(layout.mediaDataOffset + 8, field, 4) ? noErr : ioErr;
+  raw.In(kTrak);
+  const std::vector<uint8_t>& userData = ForFile(atom.userData, movie.userDataSource);
+  w.Bytes(userData.data(), userData.size());
+  raw.In(kUdta);
+  w.End(moov);
+  atom.bytes = std::move(w.Result());
+}
+
+std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {
+  return std::move(BuildMovieAtomParts(movie).bytes);
+}
+
+void RememberSource(Movie& movie) {
+  MovieAtom atom;
+  BuildParts(movie, atom);
+  for (size_t i = 0; i < movie.tracks.size(); ++i) {
+    Track& track = movie.tracks[i];
+    track.source = SourceOf(std::move(track.source.original), std::move(atom.tracks[i]));
   }
-  uint8_t header[16];
-  PutU32(header, 1);
-  PutU32(header + 4, kMdat);
-  PutU64(header + 8, layout.mediaDataSize);
-  return file.Write(layout.mediaDataOffset, header, sizeof header) ? noErr : ioErr;
+  movie.userDataSource = SourceOf(std::move(movie.userDataSource.original), std::move(atom.userData));
+  atom.tracks.assign(movie.tracks.size(), {});
+  for (size_t i = 0; i < movie.tracks.size(); ++i) {
+    const AtomSource& source = movie.tracks[i].source;
+    atom.tracks[i] = source.rebuiltIsOriginal ? source.original : source.rebuilt;
+  }
+  const AtomSource& userData = movie.userDataSource;
+  atom.userData = userData.rebuiltIsOriginal ? userData.original : userData.rebuilt;
+  AssembleMovieAtom(movie, atom);
+  movie.savedForm = std::move(atom.bytes);
 }
 
-OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie) {
-  std::vector<uint8_t> atom;
-  if (!BuildInto(movie, atom)) return memFullErr;
-  if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = file.Size();
-  if (!file.Write(end, atom.data(), atom.size())) return ioErr;
-  if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
-    return ioErr;
-  // Any other movie atom before the new one would be found first.
-  uint8_t freeType[4];
-  PutU32(freeType, kFree);
-  for (uint64_t other : layout.laterMovieAtoms)
-    if (!file.Write(other + 4, freeType, 4)) return ioErr;
-  layout.laterMovieAtoms.clear();
-  layout.movieAtomOffset = end;
-  layout.movieAtomSize = atom.size();
-  return noErr;
+bool IsSaved(const Movie& movie, const MovieAtom& atom) {
+  return !movie.savedForm.empty() && atom.bytes == movie.savedForm;
 }
 
-OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie) {
-  if (layout.movieAtomSize == 0) return AddMovieAtom(file, layout, movie);
-  std::vector<uint8_t> atom;
-  if (!BuildInto(movie, atom)) return memFullErr;
-  // The room: the old atom and the free atoms right after it, or everything when it ends the file.
-  const uint64_t fileSize = file.Size();
-  uint64_t room = layout.movieAtomSize;
-  TopLevelAtom next;
-  while (ReadTopLevelAtom(file, layout.movieAtomOffset + room, fileSize, next) == AtomWalk::atom &&
-         (next.type == kFree || next.type == kSkip))
-    room += next.size;
-  const bool endsFile = layout.movieAtomOffset + room >= fileSize;
-  const uint64_t size = atom.size();
-  const bool fits = endsFile ? (size >= room || room - size >= 8) : (size == room || size + 8 <= room);
-  if (!fits) return AddMovieAtom(file, layout, movie);
-  if (!file.Write(layout.movieAtomOffset, atom.data(), atom.size())) return ioErr;
-  if (size < room && !WriteFreeSpace(file, layout.movieAtomOffset + size, room - size)) return ioErr;
-  layout.movieAtomSize = size;
-  if (endsFile) layout.lastAtomToEndOfFile = false;  // what ran to the end now has real sizes
-  return noErr;
+void RememberSaved(Movie& movie, MovieAtom&& atom) {
+  for (size_t i = 0; i < movie.tracks.size(); ++i) {
+    Track& track = movie.tracks[i];
+    std::vector<uint8_t> inFile = ForFile(atom.tracks[i], track.source);
+    track.source = SourceOf(std::move(inFile), std::move(atom.tracks[i]));
+  }
+  std::vector<uint8_t> userData = ForFile(atom.userData, movie.userDataSource);
+  movie.userDataSource = SourceOf(std::move(userData), std::move(atom.userData));
+  movie.savedForm = std::move(atom.bytes);
 }
 
 }  // namespace qtl

@@ -1,6 +1,4 @@
-// Writes the in-memory movie model as a QuickTime-format movie atom, and lays out movie files:
-// a new file is `ftyp`, then the media data (`wide` + `mdat`) that samples are appended to as
-// they come, then the movie atom. Sample bytes never move once written.
+// Writes the in-memory movie model as a QuickTime-format movie atom.
 #ifndef QTLAYER_MOVIE_WRITER_H
 #define QTLAYER_MOVIE_WRITER_H
 
@@ -9,8 +7,6 @@
 #include <vector>
 
 #include "qtlayer/atoms.h"
-#include "qtlayer/dispatch.h"
-#include "qtlayer/movie_file_io.h"
 #include "qtlayer/movie_model.h"
 
 namespace qtl {
@@ -25,33 +21,30 @@ uint64_t MovieDuration(const Movie& movie);
 // The payload of an international text item: {u16 length, u16 region code, text} per entry.
 std::vector<uint8_t> EncodeTextEntries(const std::vector<TextEntry>& entries);
 
-// The two builders below throw std::bad_alloc when memory runs out; the file functions do not
-// throw.
+// The builders below throw std::bad_alloc when memory runs out.
 
 // The whole `moov` atom, header included. Chunk offsets use `co64` for a track whose samples lie
 // beyond 4 GiB.
 std::vector<uint8_t> BuildMovieAtom(const Movie& movie);
 
-// Writes the start of a new movie file into an empty file: `ftyp` and an empty media data atom.
-OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout);
+// A movie atom in the making: the atom, and the parts that the writer makes anew each time,
+// from which the atom takes each unchanged part's bytes as the file holds them.
+struct MovieAtom {
+  std::vector<uint8_t> bytes;                // the whole `moov` atom
+  std::vector<std::vector<uint8_t>> tracks;  // each track's `trak` as made now
+  std::vector<uint8_t> userData;             // the movie's `udta` as made now (empty: none)
+};
+MovieAtom BuildMovieAtomParts(const Movie& movie);
+// Makes `bytes` again from the parts, after a change of the movie header.
+void AssembleMovieAtom(const Movie& movie, MovieAtom& atom);
 
-// Appends sample bytes to the media data and gives the file offset where they start. When the
-// file has no open media data at its end (an opened file, or one whose movie atom was written
-// after the media data), a new media data atom is started at the end of the file. The media data
-// atom switches to a 64-bit size in place when it passes 4 GiB.
-OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
-                      uint64_t& offset);
-
-// Appending fails with ioErr, before anything is written, when the file ends in bytes that are not
-// a whole atom: a reader could not walk past them to what was appended.
-
-// Appends the movie atom at the end of the file; a movie atom the file had before becomes `free`.
-OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie);
-
-// Rewrites the movie atom in place when the new one fits in the old one and the free space right
-// after it (or the old one ends the file); the rest becomes a `free` atom. Otherwise as
-// AddMovieAtom. A file without a movie atom gets one appended.
-OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const Movie& movie);
+// After a movie was read: records what the writer makes of it, so that a save can tell what
+// changed. Tracks and user data keep their `original` bytes from the reader.
+void RememberSource(Movie& movie);
+// True when the file already holds the movie as `atom` would write it.
+bool IsSaved(const Movie& movie, const MovieAtom& atom);
+// After `atom` was written into the movie's file.
+void RememberSaved(Movie& movie, MovieAtom&& atom);
 
 }  // namespace qtl
 

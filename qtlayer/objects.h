@@ -12,6 +12,7 @@
 #include "qtlayer/sample_index.h"
 
 namespace qtl {
+class FrameDecoder;
 class MovieFileData;
 }
 
@@ -30,6 +31,8 @@ struct QTLMedia {
   QTLTrack* track = nullptr;
   qtl::SampleTimes times;  // sample start times, sizes and sync samples of the track's media
   bool editing = false;    // between BeginMediaEdits and EndMediaEdits
+  // The decoding state behind the movie's frame pictures, made on first use.
+  std::shared_ptr<qtl::FrameDecoder> frames;
 };
 
 struct QTLTrack {

@@ -5,15 +5,6 @@
 
 namespace xolm::testing {
 
-std::string ShellQuoted(const std::string& path) {
-  std::string quoted = "'";
-  for (char c : ShellPath(path)) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
-
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

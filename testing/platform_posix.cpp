@@ -2,36 +2,16 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
 namespace xolm::testing {
 
 const char kTempDirectoryVariable[] = "TMPDIR";
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int raw = pclose(pipe);
-  if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-  return result;
-}
-
-std::string ShellPath(const std::string& path) { return path; }
-
-std::string NewScratchDirectory(const std::string& stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
 
 int ProcessId() { return static_cast<int>(getpid()); }
 
@@ -48,11 +28,15 @@ void StartCapturingDebuggerOutput() { ::testing::internal::CaptureStderr(); }
 std::string CapturedDebuggerOutput() { return ::testing::internal::GetCapturedStderr(); }
 
 std::vector<std::string> ExportedNames(const std::string& library) {
-  std::istringstream listing(
-      RunCommand("nm -D --defined-only " + ShellQuoted(library) + " | awk '{print $3}'").output);
+  std::istringstream listing(RunCommand("nm -D --defined-only " + ShellQuoted(library)).output);
   std::vector<std::string> names;
-  for (std::string name; std::getline(listing, name);)
-    if (!name.empty()) names.push_back(name);
+  for (std::string line; std::getline(listing, line);) {
+    // "address type name"; only code and data symbols are entry points.
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name && type.size() == 1 && std::strchr("TDBR", type[0]) != nullptr)
+      names.push_back(name);
+  }
   return names;
 }
 

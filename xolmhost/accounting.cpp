@@ -16,6 +16,13 @@ constexpr size_t kQuarantine = 4096;
 // ... and no more bytes than this, so that large strings do not pile up (the last one stays).
 constexpr size_t kQuarantineBytes = size_t{64} << 20;
 
+// A lock or release may go ahead: not nil, and alive (a dead value is a fault, reported at once).
+bool Usable(Host& host, const void* value, bool live, const char* deadFault) {
+  if (!value) return false;
+  if (!live) host.fault(deadFault);
+  return live;
+}
+
 }  // namespace
 
 // --- strings ---
@@ -42,14 +49,11 @@ String Host::str(std::string_view bytes) {
 }
 
 void Host::lockString(StringValue* s) {
-  if (!s) return;
-  if (!isLiveString(s)) return fault("lock of a dead string");
-  ++s->refs;
+  if (Usable(*this, s, isLiveString(s), "lock of a dead string")) ++s->refs;
 }
 
 void Host::unlockString(StringValue* s) {
-  if (!s) return;
-  if (!isLiveString(s)) return fault("release of a dead string");
+  if (!Usable(*this, s, isLiveString(s), "release of a dead string")) return;
   if (--s->refs > 0) return;
   strings_.erase(s);
   baselineStrings_.erase(s);
@@ -75,14 +79,26 @@ ObjectValue* Host::newInstance(const char* className) {
   o->refs = 1;
   o->cls = cls;
   o->serial = ++serial_;
-  objects_.insert(o);
-  std::vector<ClassInfo*> chain;
-  for (ClassInfo* c = cls; c; c = c->super) chain.insert(chain.begin(), c);
-  // Constructors run base class first.
-  for (ClassInfo* c : chain) {
-    if (c->hostInit) c->hostInit(*this, o);
-    if (c->record && c->record->constructor)
-      reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->constructor))(o);
+  try {
+    objects_.insert(o);
+  } catch (...) {
+    std::free(o);
+    throw;
+  }
+  try {
+    std::vector<ClassInfo*> chain;
+    for (ClassInfo* c = cls; c; c = c->super) chain.insert(chain.begin(), c);
+    // Constructors run base class first.
+    for (ClassInfo* c : chain) {
+      if (c->hostInit) c->hostInit(*this, o);
+      if (c->record && c->record->constructor)
+        FunctionAt<void (*)(ObjectValue*)>(c->record->constructor)(o);
+    }
+  } catch (...) {
+    // A host class that cannot set up its object: the object goes away as if released.
+    o->refs = 0;
+    destroy(o);
+    throw;
   }
   return o;
 }
@@ -100,14 +116,11 @@ Object Host::create(std::string_view className, std::vector<Arg> args) {
 }
 
 void Host::lockObject(ObjectValue* o) {
-  if (!o) return;
-  if (!isLiveObject(o)) return fault("lock of a dead object");
-  ++o->refs;
+  if (Usable(*this, o, isLiveObject(o), "lock of a dead object")) ++o->refs;
 }
 
 void Host::unlockObject(ObjectValue* o) {
-  if (!o) return;
-  if (!isLiveObject(o)) return fault("release of a dead object");
+  if (!Usable(*this, o, isLiveObject(o), "release of a dead object")) return;
   if (o->dying) {
     // A destructor may lock and release the object around a use; that does not end it again.
     if (o->refs <= 0) return fault("release of an object whose destructors run");
@@ -133,7 +146,7 @@ void Host::destroy(ObjectValue* o) {
   // Destructors run subclass first; each releases what its own area holds.
   for (ClassInfo* c = o->cls; c; c = c->super) {
     if (c->record && c->record->destructor)
-      reinterpret_cast<void (*)(ObjectValue*)>(const_cast<void*>(c->record->destructor))(o);
+      FunctionAt<void (*)(ObjectValue*)>(c->record->destructor)(o);
     if (c->hostFinalize) c->hostFinalize(*this, o);
   }
   if (o->refs > 0) fault("a " + o->cls->name + " object kept a reference to itself in its destructor");
@@ -166,6 +179,10 @@ std::string Host::accountingReport() const {
     if (baselineObjects_.count(o)) continue;
     if (++shown > 20) { out << "...\n"; break; }
     out << "live object #" << o->serial << " " << o->cls->name << " refs " << o->refs << "\n";
+  }
+  for (ObjectValue* o : objects_) {
+    const std::string issue = o->payload ? o->payload->accountingIssue() : std::string();
+    if (!issue.empty()) out << "object #" << o->serial << " " << o->cls->name << ": " << issue << "\n";
   }
   return out.str();
 }

@@ -96,28 +96,85 @@ void Marshal(const Value& v, const TypeSpec& t, Slot* slot, const Declaration& d
   }
 }
 
+// What libffi leaves for a result: a Double as 8 bytes, narrower results widened to one ffi_arg.
+struct ResultBytes {
+  alignas(8) unsigned char bytes[sizeof(double) > sizeof(ffi_arg) ? sizeof(double) : sizeof(ffi_arg)] = {};
+  template <typename T>
+  T as() const {
+    T v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+  }
+};
+
 // A result as the caller owns it.
-Value Unmarshal(const std::optional<TypeSpec>& t, const ffi_arg& raw) {
+Value Unmarshal(const std::optional<TypeSpec>& t, const ResultBytes& result) {
   if (!t) return Value{};
-  const void* bytes = &raw;
+  const ffi_arg word = result.as<ffi_arg>();
   switch (t->kind) {
-    case Kind::Integer: return Value{static_cast<int32_t>(raw)};
-    case Kind::Boolean: return Value{(raw & 0xFF) != 0};
-    case Kind::Color: return Value{Color{static_cast<uint32_t>(raw)}};
-    case Kind::Double: {
-      double d;
-      std::memcpy(&d, bytes, sizeof d);
-      return Value{d};
-    }
-    case Kind::Single: {
-      float f;
-      std::memcpy(&f, bytes, sizeof f);
-      return Value{f};
-    }
-    case Kind::String: return Value{String::Adopt(reinterpret_cast<StringValue*>(raw))};
-    case Kind::Object: return Value{Object::Adopt(reinterpret_cast<ObjectValue*>(raw))};
+    case Kind::Integer: return Value{static_cast<int32_t>(word)};
+    case Kind::Boolean: return Value{(word & 0xFF) != 0};
+    case Kind::Color: return Value{Color{static_cast<uint32_t>(word)}};
+    case Kind::Double: return Value{result.as<double>()};
+    case Kind::Single: return Value{result.as<float>()};
+    case Kind::String: return Value{String::Adopt(reinterpret_cast<StringValue*>(word))};
+    case Kind::Object: return Value{Object::Adopt(reinterpret_cast<ObjectValue*>(word))};
   }
   return Value{};
+}
+
+// The zero value an unset byref variable starts at.
+void ZeroSlot(Slot* slot) { std::memset(slot, 0, sizeof *slot); }
+
+// A byref String or Object variable after the call: when the function stored another value,
+// it released the old one (rule 6) and the variable owns the new one.
+template <typename Ref, typename Raw>
+void TakeBackReference(Value& var, Raw* now) {
+  Ref* held = std::get_if<Ref>(&var);
+  if (held && held->get() == now) return;
+  if (held) held->release();
+  var = Value{Ref::Adopt(now)};
+}
+
+void TakeBackVariable(Value& var, const TypeSpec& type, const Slot& store) {
+  switch (type.kind) {
+    case Kind::Integer: var = Value{store.i}; break;
+    case Kind::Boolean: var = Value{store.i != 0}; break;
+    case Kind::Double: var = Value{store.d}; break;
+    case Kind::Single: var = Value{store.f}; break;
+    case Kind::Color: var = Value{Color{store.u}}; break;
+    case Kind::String: TakeBackReference<String>(var, static_cast<StringValue*>(store.p)); break;
+    case Kind::Object: TakeBackReference<Object>(var, static_cast<ObjectValue*>(store.p)); break;
+  }
+}
+
+// The argument words of one call in libffi's form; byref variables live in their own slots
+// so that the argument slot can point at them.
+struct CallFrame {
+  explicit CallFrame(size_t n) : slots(n), variables(n), values(n), types(n) {}
+  std::vector<Slot> slots;
+  std::vector<Slot> variables;
+  std::vector<void*> values;
+  std::vector<ffi_type*> types;
+  size_t count = 0;
+
+  Slot& next(ffi_type* type) {
+    types[count] = type;
+    values[count] = &slots[count];
+    return slots[count++];
+  }
+};
+
+void PushArgument(CallFrame& frame, const Parameter& p, Arg& arg, const Declaration& decl) {
+  if (!p.byRef) {
+    Marshal(arg.value, p.type, &frame.next(ArgType(p.type)), decl);
+    return;
+  }
+  if (!arg.variable) throw HostError("parameter " + p.name + " of " + decl.text + " is byref");
+  Slot& store = frame.variables[frame.count];
+  if (arg.variable->isNone()) ZeroSlot(&store);
+  else Marshal(*arg.variable, p.type, &store, decl);
+  frame.next(&ffi_type_pointer).p = &store;
 }
 
 }  // namespace
@@ -127,86 +184,27 @@ Value Host::callFunction(const void* fn, const Declaration& decl, ObjectValue* s
   if (args.size() != decl.parameters.size())
     throw HostError(decl.text + " takes " + std::to_string(decl.parameters.size()) +
                     " arguments, given " + std::to_string(args.size()));
-  const size_t n = args.size() + (self ? 1 : 0) + (assigned ? 1 : 0);
-  std::vector<Slot> slots(n * 2);  // second half: variables behind byref pointers
-  std::vector<void*> values(n);
-  std::vector<ffi_type*> types(n);
-  size_t k = 0;
-  if (self) {
-    slots[k].p = self;
-    types[k] = &ffi_type_pointer;
-    values[k] = &slots[k];
-    ++k;
-  }
-  for (size_t a = 0; a < args.size(); ++a, ++k) {
-    const Parameter& p = decl.parameters[a];
-    if (p.byRef) {
-      if (!args[a].variable) throw HostError("parameter " + p.name + " of " + decl.text + " is byref");
-      Value& var = *args[a].variable;
-      Slot& store = slots[n + k];
-      if (var.isNone()) {
-        // An unset variable starts at the type's zero value.
-        if (p.type.kind == Kind::String || p.type.kind == Kind::Object) store.p = nullptr;
-        else std::memset(&store, 0, sizeof store);
-      } else {
-        Marshal(var, p.type, &store, decl);
-      }
-      slots[k].p = &store;
-      types[k] = &ffi_type_pointer;
-    } else {
-      Marshal(args[a].value, p.type, &slots[k], decl);
-      types[k] = ArgType(p.type);
-    }
-    values[k] = &slots[k];
-  }
-  if (assigned) {
-    if (!decl.result) throw HostError(decl.text + " has no type to assign");
-    Marshal(*assigned, *decl.result, &slots[k], decl);
-    types[k] = ArgType(*decl.result);
-    values[k] = &slots[k];
-    ++k;
-  }
+  if (assigned && !decl.result) throw HostError(decl.text + " has no type to assign");
+
+  // Object first, then the declared parameters, then an assigned value.
+  CallFrame frame(args.size() + (self ? 1 : 0) + (assigned ? 1 : 0));
+  if (self) frame.next(&ffi_type_pointer).p = self;
+  const size_t firstArgument = frame.count;
+  for (size_t a = 0; a < args.size(); ++a) PushArgument(frame, decl.parameters[a], args[a], decl);
+  if (assigned) Marshal(*assigned, *decl.result, &frame.next(ArgType(*decl.result)), decl);
+
   ffi_cif cif;
   ffi_type* rtype = assigned ? &ffi_type_void : ResultType(decl.result);
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(n), rtype, types.data()) != FFI_OK)
+  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(frame.count), rtype, frame.types.data()) != FFI_OK)
     throw HostError("libffi cannot prepare a call of " + decl.text);
-  alignas(8) ffi_arg raw[2] = {0, 0};
-  ffi_call(&cif, FFI_FN(const_cast<void*>(fn)), raw, values.data());
+  ResultBytes result;
+  ffi_call(&cif, FFI_FN(const_cast<void*>(fn)), result.bytes, frame.values.data());
 
-  // Byref variables take what the function left in them.
-  k = self ? 1 : 0;
-  for (size_t a = 0; a < args.size(); ++a, ++k) {
-    const Parameter& p = decl.parameters[a];
-    if (!p.byRef) continue;
-    Value& var = *args[a].variable;
-    const Slot& store = slots[n + k];
-    switch (p.type.kind) {
-      case Kind::Integer: var = Value{store.i}; break;
-      case Kind::Boolean: var = Value{store.i != 0}; break;
-      case Kind::Double: var = Value{store.d}; break;
-      case Kind::Single: var = Value{store.f}; break;
-      case Kind::Color: var = Value{Color{store.u}}; break;
-      case Kind::String: {
-        auto* now = static_cast<StringValue*>(store.p);
-        String* held = std::get_if<String>(&var);
-        if (held && held->get() == now) break;
-        // The function released the old string (rule 6); the variable owns the new one.
-        if (held) held->release();
-        var = Value{String::Adopt(now)};
-        break;
-      }
-      case Kind::Object: {
-        auto* now = static_cast<ObjectValue*>(store.p);
-        Object* held = std::get_if<Object>(&var);
-        if (held && held->get() == now) break;
-        if (held) held->release();
-        var = Value{Object::Adopt(now)};
-        break;
-      }
-    }
-  }
+  for (size_t a = 0; a < args.size(); ++a)
+    if (decl.parameters[a].byRef)
+      TakeBackVariable(*args[a].variable, decl.parameters[a].type, frame.variables[firstArgument + a]);
   if (assigned) return Value{};
-  return Unmarshal(decl.result, raw[0]);
+  return Unmarshal(decl.result, result);
 }
 
 const MethodInfo* Host::findMethod(const ClassInfo* cls, std::string_view name,
@@ -335,6 +333,16 @@ int32_t FieldWidth(Kind k) {
     default: return 4;
   }
 }
+
+// A String or Object field property takes a new value: lock it, release the old one, store.
+template <typename Raw>
+void KeepInField(uint8_t* at, Raw* now, Host& host, void (Host::*lock)(Raw*), void (Host::*unlock)(Raw*)) {
+  Raw* old;
+  std::memcpy(&old, at, sizeof old);
+  if (now) (host.*lock)(now);
+  if (old) (host.*unlock)(old);
+  std::memcpy(at, &now, sizeof now);
+}
 }  // namespace
 
 Value Host::get(const Object& self, std::string_view property) {
@@ -387,24 +395,12 @@ void Host::set(const Object& self, std::string_view property, Value value) {
   }
   uint8_t* at = reinterpret_cast<uint8_t*>(self.get()) + p->owner->dataOffset + p->param;
   switch (p->type.kind) {
-    case Kind::String: {
-      auto* now = static_cast<StringValue*>(slot.p);
-      StringValue* old;
-      std::memcpy(&old, at, sizeof old);
-      if (now) lockString(now);
-      if (old) unlockString(old);
-      std::memcpy(at, &now, sizeof now);
+    case Kind::String:
+      KeepInField(at, static_cast<StringValue*>(slot.p), *this, &Host::lockString, &Host::unlockString);
       break;
-    }
-    case Kind::Object: {
-      auto* now = static_cast<ObjectValue*>(slot.p);
-      ObjectValue* old;
-      std::memcpy(&old, at, sizeof old);
-      if (now) lockObject(now);
-      if (old) unlockObject(old);
-      std::memcpy(at, &now, sizeof now);
+    case Kind::Object:
+      KeepInField(at, static_cast<ObjectValue*>(slot.p), *this, &Host::lockObject, &Host::unlockObject);
       break;
-    }
     case Kind::Boolean: *at = slot.i ? 1 : 0; break;
     default: std::memcpy(at, &slot, static_cast<size_t>(FieldWidth(p->type.kind))); break;
   }

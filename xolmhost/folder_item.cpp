@@ -2,6 +2,7 @@
 // by XOLMpathFromFolderItem is kept by the object itself (the caller does not release it), made on
 // the first request and released with the object.
 #include "xolmhost/folder_item.h"
+#include "xolmhost/service_entry.h"
 
 #include <filesystem>
 #include <limits>
@@ -28,17 +29,17 @@ bool IsFolderItem(const Object& o) { return !o.isNil() && o.isA("FolderItem"); }
 // The plug-in service: the item's path as a host string the item keeps; nil for nil, for an
 // object that is no FolderItem, or for an item without a path.
 StringValue* XOLMpathFromFolderItem(ObjectValue* item) {
-  Host& host = Host::Current();
-  if (host.serviceCall("XOLMpathFromFolderItem")) return nullptr;
-  if (!item) return nullptr;
-  if (!host.isLiveObject(item)) {
-    host.fault("XOLMpathFromFolderItem of a dead object");
-    return nullptr;
-  }
-  FolderItemPayload* payload = PayloadOf(item);
-  if (!payload || payload->path.empty()) return nullptr;
-  if (payload->pathString.isNil()) payload->pathString = host.str(payload->path);
-  return payload->pathString.get();
+  return Serve("XOLMpathFromFolderItem", static_cast<StringValue*>(nullptr), [&](Host& host) -> StringValue* {
+    if (!item) return nullptr;
+    if (!host.isLiveObject(item)) {
+      host.fault("XOLMpathFromFolderItem of a dead object");
+      return nullptr;
+    }
+    FolderItemPayload* payload = PayloadOf(item);
+    if (!payload || payload->path.empty()) return nullptr;
+    if (payload->pathString.isNil()) payload->pathString = host.str(payload->path);
+    return payload->pathString.get();
+  });
 }
 
 Value NativePath(Host& host, const Object& self, std::vector<Value>&) {

@@ -3,10 +3,13 @@
 // plugin_loading.cpp, strings and objects with their accounting in accounting.cpp, the
 // MemoryBlock class in memory_block.cpp.
 #include "xolmhost/host.h"
+#include "xolmhost/dialog_responder.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/memory_block.h"
 #include "xolmhost/memory_block_members.h"
 #include "xolmhost/movie_player.h"
+#include "xolmhost/picture.h"
+#include "xolmhost/sound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +28,8 @@ Host::Host() : previous_(g_current) {
 }
 
 Host::~Host() {
-  std::string report = accountingReport();
-  if (!report.empty()) std::fprintf(stderr, "xolmhost: accounting at shutdown:\n%s", report.c_str());
+  const std::string report = accountingReport();
+  if (!report.empty()) std::fprintf(stderr, "xolmhost: accounting at shutdown is not clean:\n%s", report.c_str());
   // What is still alive was reported; its memory is taken back without running plug-in code.
   for (StringValue* str : strings_) std::free(str);
   for (ObjectValue* o : objects_) {
@@ -37,6 +40,7 @@ Host::~Host() {
   for (const auto& [p, bytes] : quarantine_) std::free(p);
   for (const std::string& copy : tempCopies_) std::remove(copy.c_str());
   g_current = previous_;
+  if (!report.empty()) std::abort();
 }
 
 Host& Host::Current() {
@@ -74,6 +78,16 @@ bool Host::serviceCall(const char* name) {
 void Host::fault(const std::string& message) {
   std::fprintf(stderr, "xolmhost: %s\n", message.c_str());
   faults_.push_back(message);
+}
+
+void Host::serviceFault(const char* service, const char* what) noexcept {
+  try {
+    fault(std::string(service) + ": " + what);
+  } catch (...) {
+    // No memory even to record it: the run cannot be trusted any more.
+    std::fprintf(stderr, "xolmhost: %s: %s\n", service, what);
+    std::abort();
+  }
 }
 
 // --- host classes ---
@@ -143,6 +157,9 @@ void Host::installHostClasses() {
   InstallMemoryBlockMembers(*this);
   InstallFolderItem(*this);
   InstallMoviePlayer(*this);
+  InstallPicture(*this);
+  InstallSound(*this);
+  InstallDialogResponder(*this);
 }
 
 }  // namespace xolmhost

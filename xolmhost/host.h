@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct ClassInfo;
 // Native state a host class keeps for an object (a folder item's path, a picture's pixels).
 struct NativePayload {
   virtual ~NativePayload() = default;
+  // What the accounting report must list while the object lives (empty when nothing).
+  virtual std::string accountingIssue() const { return {}; }
 };
 
 // Host-side layout of an object: eight header words, then one zero-filled instance-data area
@@ -66,49 +69,59 @@ struct HostError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An owned reference to a host string (nil when empty). Copying locks, destruction unlocks.
-class String {
+// Locking and releasing through the active host; nothing happens when none is alive.
+void LockValue(StringValue* s) noexcept;
+void LockValue(ObjectValue* o) noexcept;
+void ReleaseValue(StringValue* s) noexcept;
+void ReleaseValue(ObjectValue* o) noexcept;
+
+// An owned reference to a host value (nil when empty). Copying locks, destruction releases.
+template <typename Derived, typename Raw>
+class HostRef {
  public:
-  String() = default;
-  static String Adopt(StringValue* s);   // takes over one reference
-  static String Share(StringValue* s);   // adds one reference
-  String(const String& other);
-  String(String&& other) noexcept;
-  String& operator=(String other) noexcept;
-  ~String();
-  StringValue* get() const { return ref_; }
-  StringValue* release();
+  static Derived Adopt(Raw* v) {  // takes over one reference
+    Derived h;
+    static_cast<HostRef&>(h).ref_ = v;
+    return h;
+  }
+  static Derived Share(Raw* v) {  // adds one reference
+    if (v) LockValue(v);
+    return Adopt(v);
+  }
+  HostRef() = default;
+  HostRef(const HostRef& other) : ref_(other.ref_) {
+    if (ref_) LockValue(ref_);
+  }
+  HostRef(HostRef&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
+  HostRef& operator=(HostRef other) noexcept {
+    std::swap(ref_, other.ref_);
+    return *this;
+  }
+  ~HostRef() {
+    if (ref_) ReleaseValue(ref_);
+  }
+  Raw* get() const { return ref_; }
+  Raw* release() { return std::exchange(ref_, nullptr); }  // hands the reference on
   bool isNil() const { return ref_ == nullptr; }
-  std::string bytes() const;  // empty for nil
   int32_t refs() const { return ref_ ? ref_->refs : 0; }
 
- private:
-  StringValue* ref_ = nullptr;
+ protected:
+  Raw* ref_ = nullptr;
 };
 
-// An owned reference to a host object (nil when empty).
-class Object {
+class String : public HostRef<String, StringValue> {
  public:
-  Object() = default;
-  static Object Adopt(ObjectValue* o);
-  static Object Share(ObjectValue* o);
-  Object(const Object& other);
-  Object(Object&& other) noexcept;
-  Object& operator=(Object other) noexcept;
-  ~Object();
-  ObjectValue* get() const { return ref_; }
-  ObjectValue* release();
-  bool isNil() const { return ref_ == nullptr; }
+  std::string bytes() const;  // empty for nil
+};
+
+class Object : public HostRef<Object, ObjectValue> {
+ public:
   const std::string& className() const;
   bool isA(std::string_view className) const;
-  int32_t refs() const { return ref_ ? ref_->refs : 0; }
   // MemoryBlock access.
   int32_t blockSize() const { return ref_->size; }
   uint8_t* blockData() const { return ref_->data; }
   std::string blockBytes() const;
-
- private:
-  ObjectValue* ref_ = nullptr;
 };
 
 struct Color {
@@ -228,6 +241,10 @@ struct LogEntry {
 class Host {
  public:
   Host();
+  // A host that goes away with live values (other than those before markBaseline) or with
+  // faults prints its accounting report and aborts the process, so that no test and no command
+  // passes with a leak or a double release, whatever path led there. A caller that reported and
+  // accepted the accounting itself says so with clearFaults() and markBaseline() first.
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -310,6 +327,8 @@ class Host {
   bool isLiveString(const StringValue* s) const { return strings_.count(const_cast<StringValue*>(s)) != 0; }
   bool isLiveObject(const ObjectValue* o) const { return objects_.count(const_cast<ObjectValue*>(o)) != 0; }
   void fault(const std::string& message);
+  // A service entry that failed with an exception; never throws itself.
+  void serviceFault(const char* service, const char* what) noexcept;
   // Counts a call of a service for failNth and the log; true when this call must fail.
   bool serviceCall(const char* name);
 
@@ -351,6 +370,12 @@ class Host {
   int32_t serial_ = 0;
   Host* previous_ = nullptr;
 };
+
+// The function a record's function word names, callable with its own signature.
+template <typename F>
+F FunctionAt(const void* word) {
+  return reinterpret_cast<F>(const_cast<void*>(word));
+}
 
 // Path of a built plug-in by name ("ombrel" -> <plugin dir>/ombrel.so).
 std::string PluginPath(const std::string& dir, const std::string& name);

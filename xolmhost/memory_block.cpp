@@ -19,6 +19,10 @@ ObjectValue* Host::newBlock(int32_t size) {
   void* data = std::calloc(static_cast<size_t>(size) + 1, 1);
   if (!data) return nullptr;
   ObjectValue* o = newInstance("MemoryBlock");
+  if (!o) {
+    std::free(data);
+    return nullptr;
+  }
   o->ownsData = 1;
   o->size = size;
   o->data = static_cast<uint8_t*>(data);
@@ -27,6 +31,7 @@ ObjectValue* Host::newBlock(int32_t size) {
 
 ObjectValue* Host::ptrToBlock(void* address) {
   ObjectValue* o = newInstance("MemoryBlock");
+  if (!o) return nullptr;
   o->ownsData = 0;
   o->size = 0;
   o->data = static_cast<uint8_t*>(address);
@@ -41,6 +46,7 @@ Object Host::newMemoryBlock(int32_t size) {
 
 Object Host::memoryBlockView(void* address, int32_t size) {
   Object o = Object::Adopt(ptrToBlock(address));
+  if (o.isNil()) throw HostError("cannot make a MemoryBlock view");
   o.get()->size = size;
   return o;
 }

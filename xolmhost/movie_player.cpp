@@ -1,8 +1,10 @@
 #include "xolmhost/movie_player.h"
+#include "xolmhost/service_entry.h"
 
 #include <filesystem>
 
 #include "xolmhost/dynamic_library.h"
+#include "xolmhost/dialog_responder.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/host.h"
 
@@ -47,21 +49,21 @@ void* OpenMediaLibrary(Host& host) {
 
 // The host's movie start: binds the media library and starts it. Non-zero when usable.
 int32_t XOLMenterMovies() {
-  Host& host = Host::Current();
-  if (host.serviceCall("XOLMenterMovies")) return 0;
-  const QTDispatchTable* table = HostMediaTable(host);
-  return table && table->EnterMovies() == noErr ? 1 : 0;
+  return Serve("XOLMenterMovies", int32_t{0}, [](Host& host) -> int32_t {
+    const QTDispatchTable* table = HostMediaTable(host);
+    return table && table->EnterMovies() == noErr ? 1 : 0;
+  });
 }
 
 void* GetMoviePlayerController(ObjectValue* player) {
-  Host& host = Host::Current();
-  if (host.serviceCall("getMoviePlayerController")) return nullptr;
-  if (player && !host.isLiveObject(player)) {
-    host.fault("getMoviePlayerController of a dead object");
-    return nullptr;
-  }
-  MoviePlayerPayload* payload = PayloadOf(player);
-  return payload ? payload->controller : nullptr;
+  return Serve("getMoviePlayerController", static_cast<void*>(nullptr), [&](Host& host) -> void* {
+    if (player && !host.isLiveObject(player)) {
+      host.fault("getMoviePlayerController of a dead object");
+      return nullptr;
+    }
+    MoviePlayerPayload* payload = PayloadOf(player);
+    return payload ? payload->controller : nullptr;
+  });
 }
 
 // Scripts: OpenMoviePlayer(f) and the controller's time, in the units of its movie.
@@ -97,6 +99,7 @@ const QTDispatchTable* HostMediaTable(Host& host) {
   if (!library) return nullptr;
   table = TableOf(library);
   if (!table) CloseLibrary(library);
+  if (table) AnswerDialogsOf(*table);
   // A bound library stays loaded for the life of the process: its table is static.
   return table;
 }

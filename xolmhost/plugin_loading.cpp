@@ -145,6 +145,8 @@ Plugin& Host::load(const std::string& path, bool freshCopy) {
     if (file.empty()) throw HostError("cannot make a private copy of " + path);
     tempCopies_.push_back(file);
   }
+  // Always a path: a bare name would go to the dynamic loader's search path instead.
+  if (!std::filesystem::path(file).has_parent_path()) file = "./" + file;
   std::string error;
   void* handle = OpenLibrary(file, error);
   if (!handle) throw HostError(path + ": not a loadable plug-in: " + error);

@@ -41,7 +41,7 @@ struct Expr {
     Member,    // object.name, with or without (args)
     New,       // New name(args)
     Unary,     // op lhs
-    Binary,    // lhs op rhs
+    Chain,     // lhs ops[0] args[0] ops[1] args[1] …, applied left to right
   } kind;
   int line = 0;
   int32_t integer = 0;   // IntegerLiteral, BooleanLiteral (0/1), ColorLiteral (as bits)
@@ -49,8 +49,9 @@ struct Expr {
   std::string text;      // StringLiteral bytes; the name of a Call, Member or New
   int slot = -1;         // Variable
   bool parens = false;   // Call/Member written with parentheses
-  Op op = Op::Add;
-  ExprPtr lhs, rhs;      // Member: lhs is the object
+  Op op = Op::Add;        // Unary
+  std::vector<Op> ops;    // Chain
+  ExprPtr lhs;            // Member: the object; Unary: the operand; Chain: the first operand
   std::vector<ExprPtr> args;
   int height = 1;         // of the tree below, bounded by the parser
   mutable CallSite site;  // Call, Member, New

@@ -16,7 +16,6 @@ namespace {
 
 using Args = std::vector<Value>;
 
-[[noreturn]] void Fail(const std::string& message) { throw ScriptError(0, message); }
 
 std::string_view StringArg(const Args& args, size_t i, std::string_view fn) {
   const Value& v = args[i];

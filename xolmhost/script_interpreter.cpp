@@ -7,8 +7,6 @@
 namespace xolmhost::script {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw ScriptError(0, message); }
-
 bool SameType(const TypeSpec& a, const TypeSpec& b) {
   return a.kind == b.kind && (a.kind != Kind::Object || NameEquals(a.className, b.className));
 }
@@ -285,18 +283,34 @@ Value Interpreter::member(const Expr& e) {
   return call(e, &self, cls);
 }
 
-Value Interpreter::logical(const Expr& e) {
-  Value a = eval(*e.lhs);
-  const bool isAnd = e.op == Op::And;
+Value Interpreter::logical(Op op, const Value& a, const Expr& rhs) {
+  const bool isAnd = op == Op::And;
   if (auto* b = std::get_if<bool>(&a)) {
     if (*b != isAnd) return Value{*b};  // False And …, True Or …: decided without the right side
-    return Value{Truth(eval(*e.rhs), isAnd ? "And" : "Or")};
+    return Value{Truth(eval(rhs), isAnd ? "And" : "Or")};
   }
-  Value b = eval(*e.rhs);
+  Value b = eval(rhs);
   if (!std::holds_alternative<int32_t>(a) || !std::holds_alternative<int32_t>(b))
     Fail(std::string("cannot apply ") + (isAnd ? "And" : "Or") + " to " + a.describe() + " and " + b.describe());
   int32_t x = std::get<int32_t>(a), y = std::get<int32_t>(b);
   return Value{isAnd ? (x & y) : (x | y)};
+}
+
+// Each step applies to the value so far, as ((a op b) op c) … would.
+Value Interpreter::chain(const Expr& e) {
+  Value first, result;
+  const Value* so = &valueOf(*e.lhs, first);
+  for (size_t i = 0; i < e.args.size(); ++i) {
+    const Op op = e.ops[i];
+    if (op == Op::And || op == Op::Or) {
+      result = logical(op, *so, *e.args[i]);
+    } else {
+      Value right;
+      result = Apply(op, *so, valueOf(*e.args[i], right));
+    }
+    so = &result;
+  }
+  return result;
 }
 
 Value Interpreter::eval(const Expr& e) {
@@ -316,13 +330,7 @@ Value Interpreter::eval(const Expr& e) {
       return Value{std::move(o)};
     }
     case Expr::Unary: return ApplyUnary(e.op, eval(*e.lhs));
-    case Expr::Binary: {
-      if (e.op == Op::And || e.op == Op::Or) return logical(e);
-      Value left, right;
-      const Value& a = valueOf(*e.lhs, left);
-      const Value& b = valueOf(*e.rhs, right);
-      return Apply(e.op, a, b);
-    }
+    case Expr::Chain: return chain(e);
   }
   return Value{};
 }

@@ -31,7 +31,8 @@ class Interpreter {
   Value eval(const Expr& e);
   // The value of e without a copy when e is a variable.
   const Value& valueOf(const Expr& e, Value& scratch);
-  Value logical(const Expr& e);
+  Value logical(Op op, const Value& a, const Expr& rhs);
+  Value chain(const Expr& e);
   Value member(const Expr& e);
   Value call(const Expr& e, const Object* self, const ClassInfo* cls);
   std::vector<Value> values(const std::vector<ExprPtr>& args);

@@ -150,7 +150,7 @@ class Lexer {
   void prefixed() {
     char kind = static_cast<char>(peek(1) | 0x20);
     int base = kind == 'h' || kind == 'c' ? 16 : kind == 'o' ? 8 : kind == 'b' ? 2 : 0;
-    if (base == 0) fail("unexpected character '&'");
+    if (base == 0) fail("& is not part of the xolmhost script language (+ joins strings)");
     pos_ += 2;
     uint64_t v = 0;
     size_t digits = 0;

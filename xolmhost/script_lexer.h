@@ -16,6 +16,9 @@ struct ScriptError : std::runtime_error {
   int line;
 };
 
+// A run-time error without a line of its own; the statement that ran it adds its line.
+[[noreturn]] inline void Fail(const std::string& message) { throw ScriptError(0, message); }
+
 enum class Tok {
   End,
   Newline,

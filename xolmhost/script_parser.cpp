@@ -26,6 +26,16 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// Statements of the host language that scripts run by xolmhost do not have.
+constexpr std::string_view kMissingStatements[] = {"sub", "function", "select", "case", "do", "loop",
+                                                   "const", "return", "goto", "redim"};
+
+bool IsMissingStatement(const Token& t) {
+  if (t.kind != Tok::Ident) return false;
+  std::string word = Lower(t.text);
+  return std::find(std::begin(kMissingStatements), std::end(kMissingStatements), word) != std::end(kMissingStatements);
+}
+
 bool IsKeyword(const Token& t) {
   if (t.kind != Tok::Ident) return false;
   std::string word = Lower(t.text);
@@ -217,6 +227,8 @@ class Parser {
       fail(first.text + " without If");
     } else if (IsWord(first, "end")) {
       fail(atWord("if", 1) ? "End If without If" : "unexpected End");
+    } else if (IsMissingStatement(first) && lookup(first.text) < 0 && !host_.hasGlobal(first.text)) {
+      fail(first.text + " is not part of the xolmhost script language");
     } else if (first.kind == Tok::Ident && !IsKeyword(first)) {
       s = callOrAssignment();
     } else {
@@ -388,20 +400,29 @@ class Parser {
     return orExpr();
   }
 
-  // Sets the height of a new operator or member node; a chain like 1+1+1+… is as deep as it is long.
+  // Sets the height of a new unary or member node and checks it against the limit.
   ExprPtr measured(ExprPtr e) {
-    for (const Expr* child : {e->lhs.get(), e->rhs.get()})
-      if (child) e->height = std::max(e->height, child->height + 1);
+    if (e->lhs) e->height = std::max(e->height, e->lhs->height + 1);
+    return checked(std::move(e));
+  }
+  ExprPtr checked(ExprPtr e) {
     if (e->height > kMaxDepth) fail("nesting is deeper than " + std::to_string(kMaxDepth) + " levels");
     return e;
   }
 
+  // Operators apply left to right, so lhs op rhs adds one step to lhs when lhs is already a
+  // chain: 1 + 1 + … is one flat node however long, and only real nesting counts as depth.
   ExprPtr binary(Op op, ExprPtr lhs, ExprPtr rhs) {
-    auto e = MakeExpr(Expr::Binary, lhs->line);
-    e->op = op;
-    e->lhs = std::move(lhs);
-    e->rhs = std::move(rhs);
-    return measured(std::move(e));
+    if (lhs->kind != Expr::Chain) {
+      auto chain = MakeExpr(Expr::Chain, lhs->line);
+      chain->height = lhs->height + 1;
+      chain->lhs = std::move(lhs);
+      lhs = std::move(chain);
+    }
+    lhs->height = std::max(lhs->height, rhs->height + 1);
+    lhs->ops.push_back(op);
+    lhs->args.push_back(std::move(rhs));
+    return checked(std::move(lhs));
   }
 
   ExprPtr orExpr() {

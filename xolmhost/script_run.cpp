@@ -1,11 +1,13 @@
 #include "xolmhost/script_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -31,8 +33,9 @@ constexpr const char* kUsage =
     "included.\n"
     "\n"
     "Exit status: 0 after a clean run; 1 after a parse or run-time error, printed as\n"
-    "SCRIPT.bas:LINE: message; 2 when the host finds a reference leak or a double release at\n"
-    "the end (the list goes to standard error).\n";
+    "SCRIPT.bas:LINE: message, or when the command line or the script cannot be used; 2 when\n"
+    "the host finds a reference leak or a double release at the end (the list goes to\n"
+    "standard error).\n";
 
 struct Options {
   std::string pluginDir;
@@ -41,24 +44,28 @@ struct Options {
   std::string script;
 };
 
-bool ParseOptions(int argc, char** argv, Options& o) {
+// Reads the command line into `o`; on a mistake, the message that names it.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--plugins" || a == "--plugin") && i + 1 < argc) {
+    const std::string a = argv[i];
+    if (a == "--plugins" || a == "--plugin") {
+      if (i + 1 == argc) return a + " needs a " + (a == "--plugins" ? "folder" : "file");
       (a == "--plugins" ? o.pluginDir : o.plugins.emplace_back()) = argv[++i];
       o.pluginDirGiven = o.pluginDirGiven || a == "--plugins";
-    } else if (a == "-" || (a[0] != '-' && o.script.empty())) {
-      if (!o.script.empty()) return false;
-      o.script = a;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "run has no option " + a;
+    } else if (!o.script.empty()) {
+      return "one script at a time: " + o.script + " and " + a + " were given";
     } else {
-      return false;
+      o.script = a;
     }
   }
+  if (o.script.empty()) return std::string("no script given (- reads it from standard input)");
   if (o.pluginDir.empty()) {
     std::string exe = ExecutableDirectory();
     if (!exe.empty()) o.pluginDir = (fs::path(exe).parent_path() / "plugins").string();
   }
-  return !o.script.empty();
+  return std::nullopt;
 }
 
 // The plug-ins of the folder in name order, without test plug-ins and support libraries.
@@ -77,15 +84,29 @@ std::vector<std::string> PluginsIn(const std::string& dir) {
   return files;
 }
 
-bool ReadScript(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// The script's text; on failure, why it cannot be read. Only a file (or a pipe) holds a
+// script: a folder or a device is refused before any byte is read.
+std::optional<std::string> ReadScript(const std::string& path, std::string& text) {
+  std::istream* in = &std::cin;
+  std::ifstream file;
+  if (path != "-") {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return ec.message();
+    if (fs::is_directory(status)) return std::string("is a folder, not a script");
+    if (!fs::is_regular_file(status) && !fs::is_fifo(status)) return std::string("is a device, not a script");
+    file.open(path, std::ios::binary);
+    if (!file) return std::string(std::strerror(errno));
+    in = &file;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  try {
+    text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    // The stream library reports a read error (EISDIR, EIO ...) by throwing from the iterator.
+    return std::string("read error");
+  }
+  if (in->bad()) return std::string("read error");
+  return std::nullopt;
 }
 
 void Report(const std::string& name, const script::ScriptError& e) {
@@ -102,14 +123,14 @@ int RunScript(int argc, char** argv) {
     return 0;
   }
   Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::cerr << kUsage;
+  if (auto mistake = ParseOptions(argc, argv, options)) {
+    std::cerr << "xolmhost: " << *mistake << " (xolmhost run --help shows the usage)\n";
     return 1;
   }
   const std::string name = options.script == "-" ? "stdin" : options.script;
   std::string source;
-  if (!ReadScript(options.script, source)) {
-    std::cerr << "xolmhost: cannot read " << name << "\n";
+  if (auto why = ReadScript(options.script, source)) {
+    std::cerr << "xolmhost: cannot read " << name << ": " << *why << "\n";
     return 1;
   }
 

@@ -11,8 +11,6 @@
 namespace xolmhost::script {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw ScriptError(0, message); }
-
 bool IsInteger(const Value& v) { return std::holds_alternative<int32_t>(v); }
 
 // Integer results wrap around at 32 bits, as the host's Integer does.

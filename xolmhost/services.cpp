@@ -1,57 +1,52 @@
-// The host services a plug-in reaches through its resolver. Each is a plain cdecl function
-// working on the current host; none lets an exception escape into plug-in code.
-#include <cstring>
-
+// The core host services a plug-in reaches through its resolver: registration, strings,
+// objects and memory blocks. Each runs through Serve (service_entry.h).
 #include "xolmhost/host.h"
+#include "xolmhost/service_entry.h"
 
 namespace xolmhost {
 namespace {
 
-Host& H() { return Host::Current(); }
-
 void RegisterPluginVersion(int32_t version) {
-  if (!H().serviceCall("RegisterPluginVersion")) H().registerVersion(version);
+  ServeVoid("RegisterPluginVersion", [&](Host& h) { h.registerVersion(version); });
 }
 void PluginRegisterMethod(const MethodRecord* record) {
-  if (!H().serviceCall("PluginRegisterMethod")) H().registerMethod(record);
+  ServeVoid("PluginRegisterMethod", [&](Host& h) { h.registerMethod(record); });
 }
 void PluginRegisterClassExtension(ClassRecord* record) {
-  if (!H().serviceCall("PluginRegisterClassExtension")) H().registerClass(record, true);
+  ServeVoid("PluginRegisterClassExtension", [&](Host& h) { h.registerClass(record, true); });
 }
 void PluginRegisterClass(ClassRecord* record) {
-  if (!H().serviceCall("PluginRegisterClass")) H().registerClass(record, false);
+  ServeVoid("PluginRegisterClass", [&](Host& h) { h.registerClass(record, false); });
 }
 StringValue* XOLMBuildString(const void* bytes, int32_t length) {
-  if (H().serviceCall("XOLMBuildString")) return nullptr;
-  return H().buildString(bytes, length);
+  return Serve("XOLMBuildString", static_cast<StringValue*>(nullptr),
+               [&](Host& h) { return h.buildString(bytes, length); });
 }
 void XOLMLockString(StringValue* s) {
-  if (!H().serviceCall("XOLMLockString")) H().lockString(s);
+  ServeVoid("XOLMLockString", [&](Host& h) { h.lockString(s); });
 }
 void XOLMUnlockString(StringValue* s) {
-  if (!H().serviceCall("XOLMUnlockString")) H().unlockString(s);
+  ServeVoid("XOLMUnlockString", [&](Host& h) { h.unlockString(s); });
 }
 void XOLMLockObject(ObjectValue* o) {
-  if (!H().serviceCall("XOLMLockObject")) H().lockObject(o);
+  ServeVoid("XOLMLockObject", [&](Host& h) { h.lockObject(o); });
 }
 void XOLMUnlockObject(ObjectValue* o) {
-  if (!H().serviceCall("XOLMUnlockObject")) H().unlockObject(o);
+  ServeVoid("XOLMUnlockObject", [&](Host& h) { h.unlockObject(o); });
 }
 ObjectValue* PluginNewInstance(const char* className) {
-  if (H().serviceCall("PluginNewInstance")) return nullptr;
-  return H().newInstance(className);
+  return Serve("PluginNewInstance", static_cast<ObjectValue*>(nullptr),
+               [&](Host& h) { return h.newInstance(className); });
 }
 ObjectValue* NewMemoryBlockService(int32_t size) {
-  if (H().serviceCall("newMemoryBlock")) return nullptr;
-  return H().newBlock(size);
+  return Serve("newMemoryBlock", static_cast<ObjectValue*>(nullptr), [&](Host& h) { return h.newBlock(size); });
 }
 ObjectValue* PtrToMemoryBlock(void* address) {
-  if (H().serviceCall("PtrToMemoryBlock")) return nullptr;
-  return H().ptrToBlock(address);
+  return Serve("PtrToMemoryBlock", static_cast<ObjectValue*>(nullptr),
+               [&](Host& h) { return h.ptrToBlock(address); });
 }
 const char* StringGetCString(StringValue* s) {
-  if (H().serviceCall("StringGetCString")) return nullptr;
-  return H().cString(s);
+  return Serve("StringGetCString", static_cast<const char*>(nullptr), [&](Host& h) { return h.cString(s); });
 }
 
 }  // namespace

@@ -15,7 +15,13 @@ inline std::string PluginFile(const std::string& name) { return PluginPath(XOLM_
 
 class HostTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(host.accountingReport(), "") << "host accounting not clean"; }
+  // Reported here with the test's name; accepted afterwards so that the host's own shutdown
+  // check (which aborts) does not report it a second time.
+  void TearDown() override {
+    EXPECT_EQ(host.accountingReport(), "") << "host accounting not clean";
+    host.clearFaults();
+    host.markBaseline();
+  }
   Host host;
 };
 

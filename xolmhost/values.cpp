@@ -7,57 +7,25 @@
 
 namespace xolmhost {
 
-// --- String ---
+// --- handles ---
 
-String String::Adopt(StringValue* s) {
-  String h;
-  h.ref_ = s;
-  return h;
+void LockValue(StringValue* s) noexcept {
+  if (Host* host = Host::Active()) host->lockString(s);
 }
-String String::Share(StringValue* s) {
-  if (s) Host::Current().lockString(s);
-  return Adopt(s);
+void LockValue(ObjectValue* o) noexcept {
+  if (Host* host = Host::Active()) host->lockObject(o);
 }
-String::String(const String& other) : ref_(other.ref_) {
-  if (ref_) Host::Current().lockString(ref_);
+void ReleaseValue(StringValue* s) noexcept {
+  if (Host* host = Host::Active()) host->unlockString(s);
 }
-String::String(String&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
-String& String::operator=(String other) noexcept {
-  std::swap(ref_, other.ref_);
-  return *this;
+void ReleaseValue(ObjectValue* o) noexcept {
+  if (Host* host = Host::Active()) host->unlockObject(o);
 }
-String::~String() {
-  if (ref_) Host::Current().unlockString(ref_);
-}
-StringValue* String::release() { return std::exchange(ref_, nullptr); }
+
 std::string String::bytes() const {
   if (!ref_) return {};
   return std::string(reinterpret_cast<const char*>(ref_->textBefore + 1), static_cast<size_t>(ref_->length));
 }
-
-// --- Object ---
-
-Object Object::Adopt(ObjectValue* o) {
-  Object h;
-  h.ref_ = o;
-  return h;
-}
-Object Object::Share(ObjectValue* o) {
-  if (o) Host::Current().lockObject(o);
-  return Adopt(o);
-}
-Object::Object(const Object& other) : ref_(other.ref_) {
-  if (ref_) Host::Current().lockObject(ref_);
-}
-Object::Object(Object&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
-Object& Object::operator=(Object other) noexcept {
-  std::swap(ref_, other.ref_);
-  return *this;
-}
-Object::~Object() {
-  if (ref_) Host::Current().unlockObject(ref_);
-}
-ObjectValue* Object::release() { return std::exchange(ref_, nullptr); }
 
 const std::string& Object::className() const {
   static const std::string kNil = "Nil";

@@ -5,6 +5,8 @@
 // test host's argument conversion.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/pairs.h"
+
 #include <string>
 
 #include "xolmhost/host.h"
@@ -30,7 +32,7 @@ void BM_FastStringAppendString(benchmark::State& state) {
   using Append = void (*)(xolmhost::ObjectValue*, xolmhost::StringValue*);
   Append append = nullptr;
   for (const xolmhost::MethodInfo& m : host.findClass("FastString")->methods) {
-    if (m.decl.name == "AppendString") append = reinterpret_cast<Append>(m.function);
+    if (m.decl.name == "AppendString") append = xolmhost::FunctionAt<Append>(m.function);
   }
   xolmhost::String piece = host.str("abcdefgh");
   for (auto _ : state) {
@@ -45,5 +47,13 @@ void BM_FastStringAppendString(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_StdStringAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FastStringAppendString)->Arg(1 << 20)->Arg(1 << 26)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_FastStringAppendString)->ArgName("Increment")->Arg(1 << 20)->Arg(1 << 26)
+    ->Unit(benchmark::kMillisecond);
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"AppendString 64 MiB, Increment 1 MiB", "BM_FastStringAppendString/Increment:1048576",
+     "BM_StdStringAppend", 0.5},
+    {"AppendString 64 MiB, Increment 64 MiB", "BM_FastStringAppendString/Increment:67108864",
+     "BM_StdStringAppend", 0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "xolmhost/host.h"
 
 namespace {
@@ -162,7 +163,19 @@ void BM_MemmemGrowingBuffer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FastReplaceAllB)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainStdString)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemmemGrowingBuffer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_FastReplaceAllB)->ArgName("workload")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainStdString)->ArgName("workload")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemGrowingBuffer)->ArgName("workload")->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
+
+#define REPLACE_PAIRS(n, what)                                                                   \
+  {"FastReplaceAllB " what " vs std::string", "BM_FastReplaceAllB/workload:" #n,                \
+   "BM_PlainStdString/workload:" #n, 0},                                                          \
+  {"FastReplaceAllB " what " vs memmem", "BM_FastReplaceAllB/workload:" #n,                     \
+   "BM_MemmemGrowingBuffer/workload:" #n, 0}
+constexpr xolm::bench::Pair kPairs[] = {
+    REPLACE_PAIRS(0, "dense"),
+    REPLACE_PAIRS(1, "sparse"),
+    REPLACE_PAIRS(2, "absent"),
+};
+XOLM_BENCHMARK_MAIN(kPairs)

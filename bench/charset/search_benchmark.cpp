@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/support/pairs.h"
 #include "charset/search_kernels.h"
 
 namespace {
@@ -55,9 +56,11 @@ ByteView ViewOf(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size())};
 }
 
-// Counts hits from the front (forward) or the back (reverse), resuming next to each hit.
+// Counts hits from the front (forward) or the back (reverse), resuming next to each hit. Every
+// search is inlined into the loop alike, so that the pairs compare the searches, not whether the
+// compiler chose to inline one lambda and not another.
 template <typename Find>
-int64_t CountHits(int32_t length, Direction direction, Find find) {
+[[gnu::flatten]] int64_t CountHits(int32_t length, Direction direction, Find find) {
   int64_t hits = 0;
   if (direction == kForward) {
     for (int32_t at = find(0, -1); at >= 0; at = find(at + 1, -1)) ++hits;
@@ -234,4 +237,23 @@ BENCHMARK_CAPTURE(BM_FindSet, out3, kOut3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TableScan, out16, kOut16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindSet, out16, kOut16)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Forward segment searches are measured against the faster of the two library searches for that
+// workload (memmem wins the absent ones, string_view::find the frequent ones); reverse ones
+// against our own forward search.
+#define BYTE_PAIR(dir, goal) \
+  {"FindByte " #dir, "BM_FindByte/" #dir, "BM_Memchr/" #dir, goal}
+#define SEGMENT_PAIRS(name)                                                                     \
+  {"FindSegment " #name " vs memmem", "BM_FindSegment/" #name "_forward", "BM_Memmem/" #name, 1.0}, \
+  {"FindSegment " #name " vs string_view::find", "BM_FindSegment/" #name "_forward",             \
+   "BM_StringView/" #name "_find", 1.0},                                                          \
+  {"FindSegment " #name " reverse vs our forward", "BM_FindSegment/" #name "_reverse",           \
+   "BM_FindSegment/" #name "_forward", 0.8}
+#define SET_PAIR(name) {"FindInSet/FindNotInSet " #name, "BM_FindSet/" #name, "BM_TableScan/" #name, 0}
+constexpr xolm::bench::Pair kPairs[] = {
+    BYTE_PAIR(absent_forward, 1.0), BYTE_PAIR(absent_reverse, 1.0),
+    BYTE_PAIR(frequent_forward, 1.0), BYTE_PAIR(frequent_reverse, 1.0),
+    SEGMENT_PAIRS(absent1), SEGMENT_PAIRS(absent4), SEGMENT_PAIRS(absent16),
+    SEGMENT_PAIRS(frequent1), SEGMENT_PAIRS(frequent4), SEGMENT_PAIRS(frequent16),
+    SET_PAIR(in3), SET_PAIR(in16), SET_PAIR(out3), SET_PAIR(out16),
+};
+XOLM_BENCHMARK_MAIN(kPairs)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "xolmhost/host.h"
 
 namespace {
@@ -49,4 +50,8 @@ void BM_BlowFishEncrypt(benchmark::State& state) {
 
 BENCHMARK(BM_OpenSslEcbLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlowFishEncrypt)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"BlowFishEncrypt 64 MiB vs BF_ecb_encrypt loop", "BM_BlowFishEncrypt", "BM_OpenSslEcbLoop", 0.95},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

@@ -2,6 +2,8 @@
 // beside two ways of counting the same file's samples from outside: a plain read of the whole
 // file, and ffprobe -count_packets. Walks of 10,000 and 100,000 samples show the cost per step;
 // the same walk made directly through the media library shows what the host's calls add.
+// Opening a movie and releasing it unchanged (which writes nothing), and opening it, changing it
+// and saving it, stand beside the same plain read of the file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "qtlayer/dispatch.h"
 #include "xolmhost/host.h"
 #include "xolmhost/movie_player.h"
@@ -110,6 +113,40 @@ void BM_NextInterestingTimeDirect(benchmark::State& state) {
   state.SetItemsProcessed(steps);
 }
 
+// Opens the movie file, reads its movie, lets `change` act on it, saves it and closes the file.
+template <typename Change>
+void OpenSaveAndClose(const std::string& path, Change&& change) {
+  const QTDispatchTable& qt = *theQuickTimeDispatcher();
+  FSSpec spec;
+  qt.NativePathNameToFSSpec(path.c_str(), &spec, 0);
+  int16_t file = 0, resourceId = 0;
+  Movie movie = nullptr;
+  qt.OpenMovieFile(&spec, &file, fsRdPerm);
+  qt.NewMovieFromFile(&movie, file, &resourceId, nullptr, newMovieActive, nullptr);
+  change(qt, movie);
+  qt.UpdateMovieResource(movie, file, resourceId, nullptr);
+  qt.DisposeMovie(movie);
+  qt.CloseMovieFile(file);
+}
+
+void BM_OpenAndReleaseUnchanged(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  for (auto _ : state) OpenSaveAndClose(path, [](const QTDispatchTable&, Movie) {});
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_OpenChangeAndSave(benchmark::State& state) {
+  const std::string path = MovieWith(static_cast<int>(state.range(0)));
+  TimeValue poster = 0;
+  for (auto _ : state) {
+    poster = 20 - poster;  // a change every time, of the same size
+    OpenSaveAndClose(path, [&](const QTDispatchTable& qt, Movie movie) {
+      qt.SetMoviePosterTime(movie, poster);
+    });
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 void BM_PlainFileRead(benchmark::State& state) {
   const std::string path = MovieWith(static_cast<int>(state.range(0)));
   std::vector<char> buffer(1 << 16);
@@ -141,8 +178,23 @@ void BM_FfprobeCountPackets(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FindNextSampleWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextInterestingTimeDirect)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFileRead)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfprobeCountPackets)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_FindNextSampleWalk)->ArgName("samples")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextInterestingTimeDirect)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndReleaseUnchanged)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChangeAndSave)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFileRead)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfprobeCountPackets)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"walk 100,000 samples vs ffprobe -count_packets", "BM_FindNextSampleWalk/samples:100000",
+     "BM_FfprobeCountPackets/samples:100000/real_time", 0},
+    {"walk 100,000 samples: host vs direct", "BM_FindNextSampleWalk/samples:100000",
+     "BM_NextInterestingTimeDirect/samples:100000", 0},
+    {"open and release unchanged vs a plain read of the file",
+     "BM_OpenAndReleaseUnchanged/samples:100000", "BM_PlainFileRead/samples:100000", 0},
+    {"open, change and save vs a plain read of the file", "BM_OpenChangeAndSave/samples:100000",
+     "BM_PlainFileRead/samples:100000", 0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

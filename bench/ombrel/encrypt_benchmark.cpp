@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "xolmhost/host.h"
 
 namespace {
@@ -40,4 +41,8 @@ void BM_Encrypt(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encrypt)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"Encrypt 64 MiB vs memcpy", "BM_Encrypt", "BM_Memcpy", 0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

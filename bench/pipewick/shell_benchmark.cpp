@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "bench/support/pairs.h"
 #include "xolmhost/host.h"
 
 extern char** environ;
@@ -42,4 +43,9 @@ void BM_ShellExecute(benchmark::State& state) {
 
 BENCHMARK(BM_SpawnAndWait)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ShellExecute)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"Shell.Execute(\"true\") vs posix_spawn+waitpid", "BM_ShellExecute/real_time",
+     "BM_SpawnAndWait/real_time", 0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

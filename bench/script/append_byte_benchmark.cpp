@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "bench/support/pairs.h"
 #include "xolmhost/host.h"
 #include "xolmhost/script_interpreter.h"
 #include "xolmhost/script_parser.h"
@@ -31,7 +32,7 @@ void BM_DirectAppendByte(benchmark::State& state) {
   using AppendByte = void (*)(xolmhost::ObjectValue*, int32_t);
   AppendByte append = nullptr;
   for (const xolmhost::MethodInfo& m : host.findClass("FastString")->methods)
-    if (m.decl.name == "AppendByte") append = reinterpret_cast<AppendByte>(m.function);
+    if (m.decl.name == "AppendByte") append = xolmhost::FunctionAt<AppendByte>(m.function);
   for (auto _ : state) {
     xolmhost::Object fs = host.newObject("FastString");
     host.set(fs, "Increment", kIncrement);
@@ -70,4 +71,9 @@ void BM_ScriptAppendByte(benchmark::State& state) {
 BENCHMARK(BM_DirectAppendByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostInvokeAppendByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptAppendByte)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+constexpr xolm::bench::Pair kPairs[] = {
+    {"1M AppendByte: script vs Host::invoke", "BM_ScriptAppendByte", "BM_HostInvokeAppendByte", 0},
+    {"1M AppendByte: Host::invoke vs direct call", "BM_HostInvokeAppendByte", "BM_DirectAppendByte", 0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

@@ -10,40 +10,23 @@
 #include <vector>
 
 #include "kestrune/tests/hex.h"
+#include "test_support/scratch_directory.h"
 #include "testing/platform.h"
 
 extern char** environ;
 
 namespace kestrune::testing {
-namespace {
-
-namespace fs = std::filesystem;
-
-// A private directory for one run's files, removed with everything in it.
-struct ScratchDirectory {
-  ScratchDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "kestrune-openssl-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-}  // namespace
 
 std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std::string& data,
                                               bool decrypt, std::string& error) {
-  ScratchDirectory scratch;
-  if (scratch.path.empty()) {
+  xolm::testing::ScratchDirectory scratch("kestrune-openssl");
+  if (scratch.path().empty()) {
     error = "no scratch directory";
     return std::nullopt;
   }
-  const std::string in = (scratch.path / "in").string();
-  const std::string out = (scratch.path / "out").string();
-  const std::string messages = (scratch.path / "messages").string();
+  const std::string in = scratch / "in";
+  const std::string out = scratch / "out";
+  const std::string messages = scratch / "messages";
   std::ofstream(in, std::ios::binary) << data;
 
   std::vector<std::string> args = {"openssl", "enc", decrypt ? "-d" : "-e", "-bf-ecb", "-nopad",

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kestrune/tests/hex.h"
+#include "test_support/scratch_directory.h"
 #include "testing/platform.h"
 
 namespace kestrune::testing {
@@ -14,11 +15,12 @@ using xolm::testing::ReadWholeFile;
 
 std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std::string& data,
                                               bool decrypt, std::string& error) {
-  const fs::path scratch = xolm::testing::NewScratchDirectory("kestrune-openssl");
-  if (scratch.empty()) {
+  const xolm::testing::ScratchDirectory scratchDirectory("kestrune-openssl");
+  if (scratchDirectory.path().empty()) {
     error = "no scratch directory";
     return std::nullopt;
   }
+  const fs::path scratch = scratchDirectory.path();
   const fs::path in = scratch / "in", out = scratch / "out", messages = scratch / "messages";
   std::ofstream(in, std::ios::binary) << data;
   using xolm::testing::ShellQuoted;
@@ -29,8 +31,6 @@ std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std:
   std::optional<std::string> encrypted;
   if (result.status == 0) encrypted = ReadWholeFile(out.string());
   else error = "openssl enc failed: " + ReadWholeFile(messages.string());
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
   return encrypted;
 }
 

@@ -21,7 +21,7 @@ std::string Concatenated(const TrackSpec& spec) {
   return all;
 }
 
-TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensions) {
+TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensionsThenGlobals) {
   xolmhost::Host host;
   host.setLogging(true);
   xolmhost::Plugin& plugin = host.load(xolmhost::testing::PluginFile("kinetar"));
@@ -37,10 +37,14 @@ TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensions) {
       registered.emplace_back(std::string(r.cls->name) +
                                   (r.kind == xolmhost::Registration::Extension ? " extension" : ""),
                               r.cls->dataSize);
+    else if (r.kind == xolmhost::Registration::Global)
+      registered.emplace_back(r.method->declaration, 0);
   }
   const std::vector<std::pair<std::string, int32_t>> expected = {
-      {"QTUserData", 4}, {"QTTrack", 8}, {"EditableMovie", 16},
-      {"MoviePlayer extension", 0}, {"FolderItem extension", 0}};
+      {"SoundFormat", 12}, {"SoundConverter", 56}, {"QTUserData", 4}, {"QTTrack", 8},
+      {"EditableMovie", 16}, {"MoviePlayer extension", 0}, {"FolderItem extension", 0},
+      {"Sound extension", 0},
+      {"GetSoundConverter(inputFormat As SoundFormat, outputFormat As SoundFormat) As SoundConverter", 0}};
   EXPECT_EQ(registered, expected);
   EXPECT_EQ(host.accountingReport(), "");
 }

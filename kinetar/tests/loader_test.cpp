@@ -15,7 +15,7 @@ TEST(MediaLibraryLoader, BindsTheLibraryBesideThePlugin) {
   const std::string library =
       std::filesystem::absolute(std::filesystem::path(XOLM_PLUGIN_DIR) / xolmhost::kMediaLibraryFile).string();
   ASSERT_FALSE(xolm::testing::LibraryLoaded(library)) << "already loaded";
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   {
     xolmhost::Host host;
     host.addService("XOLMenterMovies", reinterpret_cast<void*>(&MoviesStarted));

@@ -25,7 +25,7 @@ class MissingLibraryTest : public xolmhost::testing::HostTest {
     fs::copy_file(xolmhost::testing::PluginFile("kinetar"), copy);
     plugin = &host.load(copy);
   }
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   xolmhost::Plugin* plugin = nullptr;
 };
 
@@ -33,8 +33,9 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   std::vector<std::string> names;
   for (const xolmhost::Registration& r : plugin->registrations)
     if (r.cls != nullptr) names.push_back(r.cls->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"QTUserData", "QTTrack", "EditableMovie",
-                                             "MoviePlayer", "FolderItem"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTUserData",
+                                             "QTTrack", "EditableMovie", "MoviePlayer",
+                                             "FolderItem", "Sound"}));
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
   EXPECT_TRUE(host.invoke(item, "OpenEditableMovie").isNil());
@@ -44,6 +45,9 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
   EXPECT_EQ(host.get(movie, "Duration").d(), 0.0);
   EXPECT_TRUE(host.invoke(movie, "Track", {1}).isNil());
+
+  Object format = host.create("SoundFormat", {8000.0, 16, 1, "twos"});
+  EXPECT_TRUE(host.call("GetSoundConverter", {format, format}).isNil());
 }
 
 // A file of the library's name that lacks one of the three entry points is not kept loaded.

@@ -2,19 +2,10 @@
 
 #include <cstring>
 
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 namespace kinetar::testing {
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir() : path_(xolm::testing::NewScratchDirectory("kinetar-test")) {
-  if (path_.empty()) ADD_FAILURE() << "cannot make a scratch folder";
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 TrackSpec VideoTrack(int count, TimeValue duration, TimeScale mediaScale) {
   TrackSpec spec;
@@ -122,7 +113,7 @@ void WriteMovie(const QTDispatchTable& qt, const std::string& path, TimeScale mo
 }
 
 std::string RunTool(const std::string& command) {
-  xolmhost::testing::CommandResult result = xolmhost::testing::RunCommand(command);
+  xolm::testing::CommandResult result = xolm::testing::RunCommand(command);
   EXPECT_EQ(result.status, 0) << command;
   return result.output;
 }

@@ -11,23 +11,12 @@
 #include <vector>
 
 #include "qtlayer/dispatch.h"
+#include "test_support/scratch_directory.h"
 #include "xolmhost/testing.h"
 
 namespace kinetar::testing {
 
-// A folder of its own under the system's temporary directory, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using xolm::testing::ScratchDirectory;
 
 // One call of AddMediaSample: `count` samples of equal size sharing `size` bytes (sound adds
 // many small samples at once), each `duration` media units long.
@@ -85,7 +74,7 @@ class KinetarTest : public xolmhost::testing::HostTest {
   Movie movieOf(const xolmhost::Object& editableMovie);
 
   const QTDispatchTable* qt = nullptr;
-  ScratchDir scratch;
+  ScratchDirectory scratch;
 };
 
 }  // namespace kinetar::testing

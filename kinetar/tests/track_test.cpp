@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 
 namespace kinetar::testing {
 namespace {
@@ -124,7 +124,7 @@ TEST_F(TrackTest, TrackKeepsItsMovieAliveUntilTheLastTrackObjectGoes) {
   EXPECT_EQ(host.get(track, "TimeDuration").i(), 60);
   host.invoke(track, "FindFirstSample");
   host.invoke(track, "FindNextSample");
-  EXPECT_NE(xolmhost::testing::RunCommand("ffprobe -v quiet '" + path + "'").status, 0);
+  EXPECT_NE(xolm::testing::RunCommand("ffprobe -v quiet '" + path + "'").status, 0);
   track = Object{};
   EXPECT_EQ(Probe(path, "stream=nb_frames"), "nb_frames=4\n");
 }
@@ -160,6 +160,7 @@ struct FfmpegCase {
   bool keyFramesOnly;
   int32_t movieScale, videoScale;
 };
+void PrintTo(const FfmpegCase& c, std::ostream* out) { *out << "ffmpeg " << c.options; }
 
 class FfmpegMovies : public TrackTest, public ::testing::WithParamInterface<FfmpegCase> {};
 

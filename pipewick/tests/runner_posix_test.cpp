@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "pipewick/temp_names.h"
-#include "pipewick/tests/scratch_directory.h"
+#include "pipewick/tests/scoped_tmpdir.h"
+#include "test_support/scratch_directory.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using pipewick::RunStatus;
 using pipewick::posix::CreateOutputFile;
 using pipewick::posix::OutputFile;
 using pipewick::testing::ScopedTmpDir;
-using pipewick::testing::ScratchDirectory;
+using xolm::testing::ScratchDirectory;
 
 int tickCalls = 0;
 uint32_t FixedTick() {

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "pipewick/temp_names.h"
-#include "pipewick/tests/scratch_directory.h"
+#include "pipewick/tests/scoped_tmpdir.h"
+#include "test_support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pipewick::RunStatus;
 using pipewick::testing::ScopedTmpDir;
-using pipewick::testing::ScratchDirectory;
+using xolm::testing::ScratchDirectory;
 using pipewick::win32::CreateOutputFile;
 using pipewick::win32::OutputFile;
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "pipewick/tests/scratch_directory.h"
+#include "pipewick/tests/scoped_tmpdir.h"
+#include "test_support/scratch_directory.h"
 #include "xolmhost/testing.h"
 
 namespace pipewick::testing {
+
+using xolm::testing::ScratchDirectory;
 
 using xolmhost::Object;
 using xolmhost::Value;

@@ -1,14 +1,7 @@
-# The movie reader's fuzz target. The seed corpus is replayed as a test by an ordinary build of
-# the target; with clang available the libFuzzer build is made too (run it by hand:
+# Fuzz targets of qtlayer's readers. Each seed corpus is replayed as a test by an ordinary build
+# of its target; with clang available the libFuzzer build is made too (run it by hand, e.g.
 #   bin/qtlayer_movie_reader_fuzzer -max_total_time=60 <scratch dir> <qtlayer/fuzz/corpus>).
 set(qtlayer_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
-
-add_executable(qtlayer_movie_reader_replay
-  ${qtlayer_fuzz_dir}/movie_reader_fuzz.cpp ${qtlayer_fuzz_dir}/corpus_replay_main.cpp
-  ${qtlayer_format_sources})
-target_include_directories(qtlayer_movie_reader_replay PRIVATE ${CMAKE_SOURCE_DIR})
-add_test(NAME qtlayer_movie_reader_corpus
-  COMMAND qtlayer_movie_reader_replay ${qtlayer_fuzz_dir}/corpus)
 
 # The libFuzzer build needs clang with the i386 fuzzer runtime: try it once at configure time.
 if(NOT CMAKE_CROSSCOMPILING)
@@ -27,21 +20,37 @@ if(QTLAYER_CLANGXX AND NOT DEFINED QTLAYER_LIBFUZZER_WORKS)
     set(QTLAYER_LIBFUZZER_WORKS ON CACHE BOOL "clang can build i386 libFuzzer targets")
   else()
     set(QTLAYER_LIBFUZZER_WORKS OFF CACHE BOOL "clang can build i386 libFuzzer targets")
-    message(STATUS "qtlayer: no i386 libFuzzer runtime; only the corpus replay is built")
+    message(STATUS "qtlayer: no i386 libFuzzer runtime; only the corpus replays are built")
   endif()
 endif()
-if(QTLAYER_CLANGXX AND QTLAYER_LIBFUZZER_WORKS)
-  set(fuzzer ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qtlayer_movie_reader_fuzzer)
+
+# qtlayer_fuzz_target(NAME TARGET_SOURCE CORPUS_DIR SOURCES...): the replay qtlayer_NAME_replay
+# with its test qtlayer_NAME_corpus and, where it can be built, the libFuzzer binary
+# qtlayer_NAME_fuzzer with its test qtlayer_NAME_fuzzer_corpus.
+function(qtlayer_fuzz_target name target_source corpus)
+  add_executable(qtlayer_${name}_replay
+    ${target_source} ${qtlayer_fuzz_dir}/corpus_replay_main.cpp ${ARGN})
+  target_include_directories(qtlayer_${name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
+  add_test(NAME qtlayer_${name}_corpus COMMAND qtlayer_${name}_replay ${corpus})
+  if(NOT (QTLAYER_CLANGXX AND QTLAYER_LIBFUZZER_WORKS))
+    return()
+  endif()
+  set(fuzzer ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qtlayer_${name}_fuzzer)
   add_custom_command(OUTPUT ${fuzzer}
     COMMAND ${QTLAYER_CLANGXX} -m32 -msse2 -std=c++20 -g -O1 -Wall -Wextra
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-      -I${CMAKE_SOURCE_DIR} ${qtlayer_fuzz_dir}/movie_reader_fuzz.cpp ${qtlayer_format_sources}
-      -o ${fuzzer}
-    DEPENDS ${qtlayer_fuzz_dir}/movie_reader_fuzz.cpp ${qtlayer_format_sources}
-    COMMENT "libFuzzer build of the movie reader"
+      -I${CMAKE_SOURCE_DIR} ${target_source} ${ARGN} -o ${fuzzer}
+    DEPENDS ${target_source} ${ARGN}
+    COMMENT "libFuzzer build of qtlayer_${name}"
     VERBATIM)
-  add_custom_target(qtlayer_movie_reader_fuzzer ALL DEPENDS ${fuzzer})
+  add_custom_target(qtlayer_${name}_fuzzer ALL DEPENDS ${fuzzer})
   # The libFuzzer build replays the corpus too (a list of files makes it run each once).
-  file(GLOB qtlayer_fuzz_corpus CONFIGURE_DEPENDS ${qtlayer_fuzz_dir}/corpus/*)
-  add_test(NAME qtlayer_movie_reader_fuzzer_corpus COMMAND ${fuzzer} ${qtlayer_fuzz_corpus})
-endif()
+  file(GLOB corpus_files CONFIGURE_DEPENDS ${corpus}/*)
+  add_test(NAME qtlayer_${name}_fuzzer_corpus COMMAND ${fuzzer} ${corpus_files})
+endfunction()
+
+qtlayer_fuzz_target(movie_reader ${qtlayer_fuzz_dir}/movie_reader_fuzz.cpp
+  ${qtlayer_fuzz_dir}/corpus ${qtlayer_format_sources})
+qtlayer_fuzz_target(snd_resource ${qtlayer_fuzz_dir}/snd_resource_fuzz.cpp
+  ${qtlayer_fuzz_dir}/snd_corpus ${qtlayer_format_sources}
+  ${qtlayer_fuzz_dir}/../snd_resource.cpp ${qtlayer_fuzz_dir}/../sound_formats.cpp)

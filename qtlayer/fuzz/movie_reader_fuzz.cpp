@@ -1,13 +1,13 @@
 // Fuzz target for the movie reader: any bytes as a movie file. A file the reader accepts must
-// also survive being written back: its movie atom updated in the file and read again with the
-// same tracks and samples, then a sample appended and the movie updated once more.
+// also survive being written back: updated unchanged it stays as it was; changed, its movie atom
+// is updated in the file and read again with the same tracks and samples; then a sample is
+// appended and the movie updated once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "qtlayer/movie_reader.h"
-#include "qtlayer/movie_writer.h"
+#include "qtlayer/movie_file_layout.h"
 
 namespace {
 
@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qtl::MovieFileLayout layout;
   if (qtl::ReadMovieFile(file, movie, layout) != noErr) return 0;
 
+  if (qtl::UpdateMovieAtom(file, layout, movie) != noErr) std::abort();
+  if (file.Bytes() != std::vector<uint8_t>(data, data + size)) std::abort();  // nothing changed
+
   // Only a file with a damaged tail may refuse the update, and it must then be left readable.
+  movie.posterTime += 1;
   const OSErr update = qtl::UpdateMovieAtom(file, layout, movie);
   if (update != noErr && !(update == ioErr && layout.damagedTail)) std::abort();
   ExpectReadsAs(file, movie);

@@ -93,15 +93,7 @@ ApiTest::MadeMovie ApiTest::Open(const std::string& name, SignedByte permission)
   return made;
 }
 
-void ApiTest::SetUp() {
-  dir = xolm::testing::NewScratchDirectory("qtlayer");
-  ASSERT_FALSE(dir.empty());
-}
-
-void ApiTest::TearDown() {
-  std::error_code error;
-  std::filesystem::remove_all(dir, error);
-}
+void ApiTest::SetUp() { ASSERT_FALSE(scratch.path().empty()) << "cannot make a scratch folder"; }
 
 FSSpec ApiTest::SpecOf(const std::string& name) const {
   FSSpec spec{};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qtlayer/dispatch.h"
+#include "test_support/scratch_directory.h"
 
 namespace qtl::testing {
 
@@ -32,9 +33,9 @@ ImageDescriptionHandle NewRawImageDescription(int16_t width, int16_t height);
 class ApiTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
   const QTDispatchTable& qt = Table();
-  std::filesystem::path dir;  // a fresh directory for this test's files
+  xolm::testing::ScratchDirectory scratch{"qtlayer"};
+  std::filesystem::path dir = scratch.path();  // a fresh directory for this test's files
   std::string PathOf(const std::string& name) const { return (dir / name).string(); }
   FSSpec SpecOf(const std::string& name) const;
 

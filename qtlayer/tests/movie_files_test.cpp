@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "qtlayer/tests/api_fixture.h"
-#include "testing/platform.h"
+#include "test_support/command.h"
 
 namespace qtl::testing {
 namespace {
@@ -212,7 +212,9 @@ TEST_F(MovieFilesTest, FfprobeReadsAMovieMadeThroughTheTable) {
   const std::string command = "ffprobe -v error -count_frames -show_entries "
                               "stream=codec_name,nb_frames,nb_read_frames,width:format_tags=title "
                               "-of default=nw=1 '" + PathOf("probe.mov") + "'";
-  const std::string output = xolm::testing::RunCommand(command).output;
+  const xolm::testing::CommandResult probe = xolm::testing::RunCommand(command);
+  ASSERT_EQ(probe.status, 0) << command;
+  const std::string& output = probe.output;
   EXPECT_NE(output.find("codec_name=rawvideo"), std::string::npos) << output;
   EXPECT_NE(output.find("width=2"), std::string::npos) << output;
   EXPECT_NE(output.find("nb_frames=3"), std::string::npos) << output;

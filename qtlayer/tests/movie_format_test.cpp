@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "qtlayer/atoms.h"
-#include "testing/platform.h"
+#include "qtlayer/movie_file_layout.h"
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
+#include "test_support/command.h"
+#include "test_support/scratch_directory.h"
 
 namespace qtl {
 namespace {
@@ -35,13 +37,7 @@ constexpr FourCC kPlain = MakeFourCC('X', 'o', 'l', 'm');
 
 // ---- Fixtures -------------------------------------------------------------------------------
 
-struct TempDir {
-  fs::path path;
-  TempDir() : path(xolm::testing::NewScratchDirectory("qtlayer_format")) {}
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
+// Standard output of a command line (outside tools: ffmpeg, ffprobe).
 std::string RunCommand(const std::string& command) { return xolm::testing::RunCommand(command).output; }
 
 bool HaveFfmpeg() {
@@ -524,6 +520,99 @@ TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
   EXPECT_TRUE(reread.userData.items.empty());
 }
 
+// ---- Saves over files as they are --------------------------------------------------------------
+
+// A movie file in memory that counts the writes made to it.
+class CountingFile final : public MovieFileIO {
+ public:
+  explicit CountingFile(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {}
+  uint64_t Size() const override { return file_.Size(); }
+  bool Read(uint64_t offset, void* out, size_t count) override { return file_.Read(offset, out, count); }
+  bool Write(uint64_t offset, const void* data, size_t count) override {
+    ++writes;
+    return file_.Write(offset, data, count);
+  }
+  const std::vector<uint8_t>& Bytes() const { return file_.Bytes(); }
+  int writes = 0;
+
+ private:
+  MemoryMovieFile file_;
+};
+
+TEST(MovieFormatSave, AnUnchangedMovieIsNotWrittenAndAChangedOneOnlyOnce) {
+  MemoryMovieFile made;
+  MovieFileLayout layout;
+  Movie movie = WriteSampleMovie(made, layout).movie;
+  EXPECT_EQ(UpdateMovieAtom(made, layout, movie), noErr);  // as saved by AddMovieAtom
+  CountingFile file(made.Bytes());
+  ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  EXPECT_EQ(file.writes, 0);
+  movie.posterTime = 40;
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  EXPECT_GT(file.writes, 0);
+  file.writes = 0;
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  EXPECT_EQ(file.writes, 0);
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  EXPECT_EQ(reread.posterTime, 40u);
+}
+
+// Two movies read from one file both write to it: the second finds the file changed since it
+// read it, and appends and places its movie atom by the file as it is now.
+TEST(MovieFormatSave, TheSecondOfTwoMoviesOverOneFileWritesByTheFileAsItIs) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  Movie first, second;
+  MovieFileLayout firstLayout, secondLayout;
+  ASSERT_EQ(ReadMovieFile(file, first, firstLayout), noErr);
+  ASSERT_EQ(ReadMovieFile(file, second, secondLayout), noErr);
+  const auto appendFrame = [&](Movie& movie, MovieFileLayout& where, uint8_t value) {
+    const std::vector<uint8_t> frame(24, value);
+    uint64_t offset = 0;
+    ASSERT_EQ(AppendMediaData(file, where, frame.data(), frame.size(), offset), noErr);
+    movie.tracks[0].media.samples.push_back({offset, 24, 20, 1, true});
+  };
+  appendFrame(first, firstLayout, 0x11);
+  first.userData.items.push_back({kComment, {}, {{0, std::string(2000, '1')}}});
+  ASSERT_EQ(UpdateMovieAtom(file, firstLayout, first), noErr);
+  appendFrame(second, secondLayout, 0x22);
+  second.userData.items.push_back({kComment, {}, {{0, "2"}}});
+  ASSERT_EQ(UpdateMovieAtom(file, secondLayout, second), noErr);
+
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  EXPECT_FALSE(layout.damagedTail);
+  EXPECT_EQ(layout.end, file.Size());
+  ExpectSameUserData(reread.userData, second.userData);
+  const Sample& added = reread.tracks[0].media.samples.back();
+  ASSERT_EQ(reread.tracks[0].media.samples.size(), 4u);
+  EXPECT_EQ(file.Bytes()[added.fileOffset], 0x22);
+  EXPECT_EQ(file.Bytes()[added.fileOffset + 23], 0x22);
+}
+
+// A tail shorter than an atom header is unreachable: what is appended goes over it.
+TEST(MovieFormatSave, StrayTailBytesAreWrittenOver) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  const uint64_t end = file.Size();
+  const uint8_t stray[5] = {0, 0, 0, 1, 'z'};
+  ASSERT_TRUE(file.Write(end, stray, sizeof stray));
+  Movie movie;
+  ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+  EXPECT_FALSE(layout.damagedTail);
+  EXPECT_EQ(layout.end, end);
+  movie.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}});
+  ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  ExpectSameUserData(reread.userData, movie.userData);
+  EXPECT_EQ(layout.end, file.Size());
+}
+
 // ---- Large files ------------------------------------------------------------------------------
 
 // A file that keeps only the bytes written at its start and after `keepFrom`, so that gigabytes of
@@ -590,7 +679,7 @@ class MovieFormatFfmpeg : public ::testing::Test {
   void SetUp() override {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed (./run setup installs them)";
   }
-  TempDir dir;
+  xolm::testing::ScratchDirectory dir{"qtlayer-format"};
 };
 
 // Checks a movie read by us against what ffprobe lists for the same file.

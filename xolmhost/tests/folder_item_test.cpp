@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "test_support/scratch_directory.h"
 #include "xolmhost/testing.h"
 
 namespace xolmhost {
@@ -16,18 +17,12 @@ using testing::HostTest;
 class FolderItemTest : public HostTest {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("folder_item_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    file = (dir / "data.bin").string();
-    std::ofstream(file, std::ios::binary) << "12345";
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    HostTest::TearDown();
+    file = dir / "data.bin";
+    dir.write("data.bin", "12345");
   }
   using PathService = StringValue* (*)(ObjectValue*);
   PathService pathService() { return reinterpret_cast<PathService>(host.resolve("XOLMpathFromFolderItem")); }
-  fs::path dir;
+  xolm::testing::ScratchDirectory dir{"folder-item"};
   std::string file;
 };
 
@@ -46,7 +41,7 @@ TEST_F(FolderItemTest, MembersDescribeTheFile) {
 
 TEST_F(FolderItemTest, RelativePathsBecomeAbsoluteAndEmptyGivesNil) {
   fs::path old = fs::current_path();
-  fs::current_path(dir);
+  fs::current_path(dir.path());
   Object item = host.folderItem("sub/../data.bin");
   fs::current_path(old);
   EXPECT_EQ(host.get(item, "NativePath").bytes(), file);

@@ -1,15 +1,15 @@
 // What the host keeps of a plug-in's records, what `xolmhost inspect` prints of them, and the
 // records and files it refuses.
-#include "xolmhost/tests/command.h"
+#include "test_support/command.h"
 #include "xolmhost/testing.h"
 
 namespace xolmhost {
 namespace {
 
-using testing::CommandResult;
+using xolm::testing::CommandResult;
 using testing::HostTest;
 using testing::PluginFile;
-using testing::RunCommand;
+using xolm::testing::RunCommand;
 
 const std::string kXolmhost = std::string(XOLM_BIN_DIR) + "/xolmhost";
 

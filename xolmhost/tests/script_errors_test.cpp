@@ -42,6 +42,13 @@ const ErrorCase kCases[] = {
     {"Dim s As String\nFor s = 1 To 2\nNext", 2, "the loop variable s must be a number"},
     {"Dim i As Integer\ni", 2, "i is a variable, not a statement"},
     {"Len(\"a\") = 1", 1, "cannot assign to the method Len"},
+    // Statements of the host language that scripts do not have.
+    {"Print 1\nSub Main()", 2, "Sub is not part of the xolmhost script language"},
+    {"Select Case 1", 1, "Select is not part of the xolmhost script language"},
+    {"Print 1\n\nDo", 3, "Do is not part of the xolmhost script language"},
+    {"Const x = 1", 1, "Const is not part of the xolmhost script language"},
+    {"If True Then Return", 1, "Return is not part of the xolmhost script language"},
+    {"Print \"a\"\nPrint \"a\" & \"b\"", 2, "& is not part of the xolmhost script language (+ joins strings)"},
     // Values and operators.
     {"Dim i As Integer\ni = \"x\"", 2, "cannot assign String \"x\" to i As Integer"},
     {"Print 1 / 0", 1, "division by zero"},
@@ -87,20 +94,40 @@ void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.script; }
 
 // Deep nesting is refused before it can exhaust the stack.
 TEST_F(HostTest, ScriptNestingIsBounded) {
-  std::string ifs, sum = "Print 1", members = "Dim m As New MemoryBlock(1)\nPrint m";
+  std::string ifs, members = "Dim m As New MemoryBlock(1)\nPrint m", right = "Print 1";
   for (int i = 0; i < 5000; ++i) {
     ifs += "If True Then\n";
-    sum += "+1";
     members += ".Size";
+    right += "+(1";
   }
   for (const std::string& deep :
-       {"Print " + std::string(100000, '(') + "1", "Print " + std::string(100000, '-') + "1", ifs, sum, members}) {
+       {"Print " + std::string(100000, '(') + "1", "Print " + std::string(100000, '-') + "1", ifs, members, right}) {
     try {
       script::Parse(deep, host);
       ADD_FAILURE() << "no error for " << deep.substr(0, 20);
     } catch (const script::ScriptError& e) {
       EXPECT_EQ(std::string(e.what()), "nesting is deeper than 200 levels");
     }
+  }
+}
+
+// A long run of one operator level is no nesting: it parses flat and runs left to right.
+TEST_F(HostTest, LongOperatorChainsAreNotNesting) {
+  std::string sum = "Print 1", text = "Print \"\"", texts, mixed = "Print 100000", logic = "Print True";
+  for (int i = 0; i < 5000; ++i) {
+    sum += " + 1";
+    text += " + \"ab\"";
+    texts += "ab";
+    mixed += i % 2 ? " + 3" : " - 2";  // 2500 times -2+3
+    logic += " And True";
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {sum, "5001\n"}, {text, texts + "\n"}, {mixed, "102500\n"}, {logic + " Or False", "True\n"}};
+  for (const auto& [script, printed] : cases) {
+    std::ostringstream out;
+    script::Program program = script::Parse(script, host);
+    script::Interpreter(host, program, out).run();
+    EXPECT_EQ(out.str(), printed) << script.substr(0, 40);
   }
 }
 

@@ -16,13 +16,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "command.h"
+#include "test_support/command.h"
+#include "test_support/scratch_directory.h"
 #include "xolmhost/dynamic_library.h"
 
 namespace xolmhost::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using xolm::testing::CommandResult;
+using xolm::testing::RunCommand;
 
 struct ScriptCase {
   std::string name;
@@ -103,12 +106,7 @@ Expectation ExpectationOf(const ScriptCase& c) {
 
 class ScriptTest : public ::testing::TestWithParam<ScriptCase> {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("xolm_script_" + std::to_string(::getpid()) + "_" + GetParam().name);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  xolm::testing::ScratchDirectory dir{"xolm-script"};
 };
 
 TEST_P(ScriptTest, Runs) {
@@ -117,7 +115,7 @@ TEST_P(ScriptTest, Runs) {
   // A run that ends in a reported leak leaves that memory behind on purpose: LeakSanitizer (in
   // sanitizer builds) is told not to count it.
   std::string environment = expected.status == 2 ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " : "";
-  std::string command = "cd " + Quote(dir.string()) + " && " + environment +
+  std::string command = "cd " + Quote(dir.path()) + " && " + environment +
                         Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run --plugins " + Quote(XOLM_PLUGIN_DIR);
   for (const std::string& p : expected.plugins) command += " --plugin " + Quote(std::string(XOLM_PLUGIN_DIR) + "/" + p + kPluginSuffix);
   fs::path errors = dir / "stderr.txt";

@@ -34,7 +34,7 @@ void BaseConstructor(ObjectRef self) noexcept {
 }
 void BaseDestructor(ObjectRef self) noexcept {
   g_trace += "-base";
-  xolm::DropString(Base(self).label);
+  xolm::Drop(Base(self).label);
 }
 void DerivedConstructor(ObjectRef self) noexcept {
   g_trace += "+derived";
@@ -48,7 +48,7 @@ void DerivedDestructor(ObjectRef self) noexcept {
 }
 
 StringRef GetLabel(ObjectRef self, int32_t) noexcept { return xolm::ReturnKept(Base(self).label); }
-void SetLabel(ObjectRef self, int32_t, StringRef value) noexcept { xolm::KeepString(Base(self).label, value); }
+void SetLabel(ObjectRef self, int32_t, StringRef value) noexcept { xolm::Keep(Base(self).label, value); }
 int32_t Bump(ObjectRef self, int32_t by) noexcept { return Base(self).count += by; }
 int32_t GetSlot(ObjectRef self, int32_t index) noexcept {
   return index >= 0 && index < 4 ? Base(self).slots[index] : 0;

@@ -1,0 +1,412 @@
+// Movie files as their user owns them, through EditableMovie as a host program uses it: a movie
+// opened, walked and released leaves its file as it was; a save changes only what the program
+// changed; a file that cannot be held whole is refused and left alone; two movies over one file
+// and stray bytes at a file's end still give a file that every reader walks.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kinetar/tests/movie_fixture.h"
+
+namespace kinetar::testing {
+namespace {
+
+using xolmhost::Object;
+using xolmhost::Value;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+void PutBigEndian32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(value >> (24 - 8 * i));
+}
+
+// One atom of a file: where it sits in the tree ("moov/trak/mdia/hdlr") and its bytes.
+struct Atom {
+  std::string path;
+  std::string bytes;
+  size_t offset = 0;  // not compared: saves may move atoms
+  bool operator==(const Atom& other) const { return path == other.path && bytes == other.bytes; }
+  friend void PrintTo(const Atom& atom, std::ostream* out) {
+    *out << atom.path << " (" << atom.bytes.size() << " bytes)";
+  }
+};
+
+// Every atom of the file, containers opened, in file order (a container before its children).
+std::vector<Atom> AtomsOf(const std::string& file) {
+  const std::vector<std::string> containers = {"moov", "trak", "mdia", "minf", "stbl",
+                                               "edts", "dinf", "udta", "tref", "gmhd"};
+  std::vector<Atom> atoms;
+  const auto walk = [&](auto& self, size_t at, size_t end, const std::string& parent) -> void {
+    while (at + 8 <= end) {
+      uint64_t size = BigEndian32(file, at);
+      size_t header = 8;
+      if (size == 1) {
+        size = (uint64_t(BigEndian32(file, at + 8)) << 32) | BigEndian32(file, at + 12);
+        header = 16;
+      } else if (size == 0) {
+        size = end - at;
+      }
+      if (size < header || size > end - at) {
+        atoms.push_back({parent + "(unreadable)", file.substr(at, end - at), at});
+        return;
+      }
+      const std::string type = file.substr(at + 4, 4);
+      const std::string path = parent.empty() ? type : parent + "/" + type;
+      atoms.push_back({path, file.substr(at, size_t(size)), at});
+      if (std::find(containers.begin(), containers.end(), type) != containers.end())
+        self(self, at + header, at + size_t(size), path);
+      at += size_t(size);
+    }
+  };
+  walk(walk, 0, file.size(), "");
+  return atoms;
+}
+
+// `file` with the `count` bytes at `at` (inside `atom`) replaced by `bytes`, the containers
+// around them resized. Only for files whose movie atom follows the media data, so that no
+// sample moves.
+std::string Splice(const std::string& file, const Atom& atom, size_t at, size_t count,
+                   const std::string& bytes) {
+  std::string changed = file;
+  changed.replace(at, count, bytes);
+  for (const Atom& a : AtomsOf(file))
+    if (atom.path.rfind(a.path + "/", 0) == 0 && a.offset <= atom.offset &&
+        atom.offset < a.offset + a.bytes.size())
+      PutBigEndian32(changed, a.offset, uint32_t(a.bytes.size() + bytes.size() - count));
+  return changed;
+}
+
+const Atom* FirstAt(const std::vector<Atom>& atoms, const std::string& path) {
+  const auto found = std::find_if(atoms.begin(), atoms.end(),
+                                  [&](const Atom& a) { return a.path == path; });
+  return found == atoms.end() ? nullptr : &*found;
+}
+
+// `file` with `atom` inserted after the first atom at `path`.
+std::string InsertAfter(const std::string& file, const std::string& path, const std::string& atom) {
+  const std::vector<Atom> atoms = AtomsOf(file);
+  const Atom* sibling = FirstAt(atoms, path);
+  return sibling == nullptr ? file : Splice(file, *sibling, sibling->offset + sibling->bytes.size(), 0, atom);
+}
+
+// `file` with every 32-bit chunk offset table (`stco`) turned into a 64-bit one (`co64`).
+std::string WithWideChunkOffsets(std::string file) {
+  const std::string path = "moov/trak/mdia/minf/stbl/stco";
+  for (std::vector<Atom> atoms; FirstAt(atoms = AtomsOf(file), path) != nullptr;) {
+    const Atom table = *FirstAt(atoms, path);
+    const uint32_t count = BigEndian32(table.bytes, 12);
+    std::string co64 = table.bytes.substr(0, 16);
+    co64.replace(4, 4, "co64");
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string entry(8, '\0');
+      PutBigEndian32(entry, 4, BigEndian32(table.bytes, 16 + 4 * size_t(i)));
+      co64 += entry;
+    }
+    PutBigEndian32(co64, 0, uint32_t(co64.size()));
+    file = Splice(file, table, table.offset, table.bytes.size(), co64);
+  }
+  return file;
+}
+
+std::vector<Atom> AtomsUnder(const std::vector<Atom>& atoms, const std::string& prefix) {
+  std::vector<Atom> found;
+  for (const Atom& atom : atoms)
+    if (atom.path.rfind(prefix, 0) == 0) found.push_back(atom);
+  return found;
+}
+
+// What players see of a file: ffprobe's streams, and every packet with a checksum of its bytes.
+std::string Streams(const std::string& path) {
+  return RunTool("ffprobe -v error -show_streams '" + path + "'");
+}
+std::string Packets(const std::string& path) {
+  return RunTool("ffprobe -v error -show_data_hash md5 -show_entries "
+                 "packet=stream_index,pts,dts,duration,size,flags,data_hash -of csv '" + path + "'");
+}
+
+const std::string kVideo = "-f lavfi -i testsrc=size=64x48:rate=10:duration=2 ";
+const std::string kSound = "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 ";
+
+class MovieFileTest : public KinetarTest {
+ protected:
+  void SetUp() override {
+    KinetarTest::SetUp();
+    WriteFile(scratch.file("chapters.txt"),
+              ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n");
+    WriteFile(scratch.file("subtitles.srt"), "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+  }
+  // Writes `name` with ffmpeg (the options, then the file) and returns its path. "@/" in the
+  // options names the scratch folder.
+  std::string Make(const std::string& name, std::string options) {
+    const std::string path = scratch.file(name);
+    for (size_t at; (at = options.find("@/")) != std::string::npos;)
+      options.replace(at, 2, scratch.slashed());
+    RunTool("ffmpeg -v quiet -y " + options + " '" + path + "'");
+    EXPECT_TRUE(std::filesystem::exists(path)) << options;
+    return path;
+  }
+  // Opens the movie, walks every track sample by sample and reads its properties, then lets it go.
+  void OpenWalkAndRelease(const std::string& path) {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil()) << path;
+    host.get(movie, "Duration");
+    for (int32_t i = 1; i <= host.get(movie, "TrackCount").i(); ++i) {
+      Object track = host.invoke(movie, "Track", {i}).obj();
+      host.get(track, "MediaType");
+      host.get(track, "TimeDuration");
+      host.invoke(track, "DataSize", {0, host.get(movie, "TimeDuration").i()});
+      host.invoke(track, "FindFirstSample");
+      for (int guard = 0; guard < 100000 && !host.get(movie, "EOF").b(); ++guard)
+        host.invoke(track, "FindNextSample");
+    }
+    Object userData = host.get(movie, "UserData").obj();
+    host.invoke(userData, "UserDataCount", {"\xA9too"});
+  }
+  void AddItem(const std::string& path, const std::string& type, const std::string& value) {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil()) << path;
+    Object userData = host.get(movie, "UserData").obj();
+    host.invoke(userData, "AddUserData", {type, value});
+  }
+  int32_t ItemCount(const std::string& path, const std::string& type) {
+    Object movie = openMovie(path);
+    if (movie.isNil()) return -1;
+    Object userData = host.get(movie, "UserData").obj();
+    return host.invoke(userData, "UserDataCount", {type}).i();
+  }
+};
+
+struct FileCase {
+  const char* name;
+  std::string options;  // ffmpeg's, before the output file
+  std::string (*patch)(std::string file) = nullptr;  // applied to what ffmpeg wrote
+  friend void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FfmpegFiles : public MovieFileTest, public ::testing::WithParamInterface<FileCase> {};
+
+// Unchanged: not one byte written. One item added: the item is the only new thing; streams,
+// packets and every track's atoms are as they were.
+TEST_P(FfmpegFiles, ReleasedUnchangedTheyStayByteIdenticalAndAnAddedItemIsAllThatChanges) {
+  const std::string path = Make(GetParam().name, GetParam().options);
+  if (GetParam().patch != nullptr) WriteFile(path, GetParam().patch(ReadFile(path)));
+  const std::string original = ReadFile(path);
+  if (GetParam().patch != nullptr) {
+    ASSERT_NE(original.find("co64"), std::string::npos);
+  }
+  OpenWalkAndRelease(path);
+  ASSERT_EQ(ReadFile(path), original) << "a movie released unchanged rewrote its file";
+
+  const std::string streams = Streams(path), packets = Packets(path);
+  AddItem(path, "Xolm", std::string("added\0item", 10));
+  EXPECT_EQ(Streams(path), streams);
+  EXPECT_EQ(Packets(path), packets);
+  const std::vector<Atom> before = AtomsOf(original), after = AtomsOf(ReadFile(path));
+  ASSERT_FALSE(AtomsUnder(before, "moov/trak/mdia/minf/stbl/").empty());
+  EXPECT_EQ(AtomsUnder(after, "moov/trak"), AtomsUnder(before, "moov/trak"));
+  std::vector<Atom> items = AtomsUnder(before, "moov/udta/");
+  items.push_back({"moov/udta/Xolm", std::string("\0\0\0\x12Xolmadded\0item", 18)});
+  EXPECT_EQ(AtomsUnder(after, "moov/udta/"), items);
+  for (const char* top : {"ftyp", "mdat"}) EXPECT_EQ(AtomsUnder(after, top), AtomsUnder(before, top));
+  EXPECT_EQ(ItemCount(path, "Xolm"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Made, FfmpegFiles,
+    ::testing::Values(
+        FileCase{"h264_bframes_aac.mp4", kVideo + kSound + "-c:v libx264 -bf 2 -c:a aac"},
+        FileCase{"h264_faststart.mp4", kVideo + kSound + "-c:v libx264 -c:a aac -movflags +faststart"},
+        FileCase{"h264.mov", kVideo + kSound + "-c:v libx264 -c:a pcm_s16le"},
+        FileCase{"hevc.mp4", kVideo + "-c:v libx265 -x265-params log-level=error"},
+        FileCase{"prores_timecode.mov",
+                 kVideo + kSound + "-c:v prores -c:a pcm_s16be -timecode 01:00:00:00"},
+        FileCase{"mpeg4_tags.mp4", kVideo + "-c:v mpeg4 -bf 2 -metadata title=T -metadata comment=C"},
+        FileCase{"mjpeg_version1_headers.mov",
+                 "-f lavfi -i testsrc=size=32x24:rate=5:duration=5 -c:v mjpeg "
+                 "-video_track_timescale 1000000000"},
+        FileCase{"mpeg2_partial_sync.mov", kVideo + "-c:v mpeg2video -g 5 -bf 2"},
+        FileCase{"subtitles.mp4", kVideo + "-i '@/subtitles.srt' -map 0 -map 1 -c:v mpeg4 -c:s mov_text"},
+        FileCase{"chapters.mp4", kVideo + "-i '@/chapters.txt' -map 0 -map_chapters 1 -c:v mpeg4"},
+        FileCase{"pcm.mov", kSound + "-c:a pcm_s16le"},
+        FileCase{"h264_co64.mov", kVideo + kSound + "-c:v libx264 -c:a pcm_s16be",
+                 WithWideChunkOffsets}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name)
+        if (c == '.') c = '_';
+      return name;
+    });
+
+// A track that the program changed is written anew, but every atom in it that the model does
+// not interpret stays byte for byte where it was, and the samples stay the same packets.
+TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
+  // The atoms the writer makes from the model; every other one must come back as it was.
+  const std::vector<std::string> rewritten = {"trak", "tkhd", "edts", "elst", "mdia", "mdhd",
+                                              "minf", "stbl", "stts", "ctts", "stss", "stsc",
+                                              "stsz", "stco", "co64"};
+  const auto kept = [&](const std::vector<Atom>& atoms) {
+    std::vector<Atom> found;
+    for (const Atom& atom : AtomsUnder(atoms, "moov/trak"))
+      if (std::find(rewritten.begin(), rewritten.end(), atom.path.substr(atom.path.size() - 4)) ==
+          rewritten.end())
+        found.push_back(atom);
+    return found;
+  };
+  // `elng` and `cslg` put in by hand: ffmpeg writes neither.
+  const std::string elng("\0\0\0\x12" "elng\0\0\0\0en-US\0", 18);
+  const std::string cslg("\0\0\0\x20" "cslg\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0\0\0\0\0\x05", 32);
+  const struct {
+    const char* name;
+    std::string options;
+    std::vector<std::string> expected;  // types that the file must hold for the case to mean much
+  } cases[] = {
+      {"aac.mp4", kSound + "-c:a aac", {"sgpd", "sbgp", "dinf", "hdlr"}},
+      {"hevc.mp4", kVideo + "-c:v libx265 -x265-params log-level=error", {"sdtp"}},
+      {"mpeg2.mov", kVideo + "-c:v mpeg2video -g 5 -bf 2", {"stps", "elng", "cslg"}},
+      {"subtitles.mp4", kVideo + "-i '@/subtitles.srt' -map 0 -map 1 -c:v mpeg4 -c:s mov_text",
+       {"nmhd"}},
+      {"chapters.mov", kVideo + "-i '@/chapters.txt' -map 0 -map_chapters 1 -c:v mpeg4",
+       {"tref", "gmhd"}},
+      {"version1.mov", "-f lavfi -i testsrc=size=32x24:rate=5:duration=5 -c:v mjpeg "
+                       "-video_track_timescale 1000000000", {"mdhd"}},
+  };
+  // A rewritten header keeps the version it was read with (byte 8: after size, type).
+  const auto versions = [](const std::vector<Atom>& atoms) {
+    std::string found;
+    for (const Atom& atom : atoms)
+      if (atom.path.ends_with("/mdhd") || atom.path.ends_with("/tkhd") || atom.path == "moov/mvhd")
+        found += atom.bytes.at(8);
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c.name, c.options);
+    if (std::string(c.name) == "mpeg2.mov") {
+      std::string file = InsertAfter(ReadFile(path), "moov/trak/mdia/mdhd", elng);
+      WriteFile(path, InsertAfter(file, "moov/trak/mdia/minf/stbl/stsd", cslg));
+    }
+    const std::string original = ReadFile(path), packets = Packets(path);
+    const std::vector<Atom> before = AtomsOf(original);
+    for (const std::string& type : c.expected)
+      EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                              [&](const Atom& a) { return a.path.ends_with("/" + type); }))
+          << type;
+    {
+      Object movie = openMovie(path);
+      ASSERT_FALSE(movie.isNil());
+      for (int32_t i = 1; i <= host.get(movie, "TrackCount").i(); ++i) {
+        Object track = host.invoke(movie, "Track", {i}).obj();
+        host.set(track, "Enabled", !host.get(track, "Enabled").b());
+      }
+    }
+    const std::vector<Atom> after = AtomsOf(ReadFile(path));
+    EXPECT_NE(AtomsUnder(after, "moov/trak/tkhd"), AtomsUnder(before, "moov/trak/tkhd"));
+    EXPECT_EQ(kept(after), kept(before));
+    EXPECT_EQ(versions(after), versions(before));
+    if (std::string(c.name) == "version1.mov") {
+      EXPECT_NE(versions(before).find('\1'), std::string::npos);
+    }
+    EXPECT_EQ(Packets(path), packets);
+  }
+}
+
+TEST_F(MovieFileTest, FilesThatCannotBeHeldWholeAreRefusedAndLeftAlone) {
+  const std::string h264 = kVideo + "-c:v libx264 -g 5 ";
+  std::vector<std::string> paths = {
+      Make("fragmented.mp4", h264 + "-movflags frag_keyframe+empty_moov"),
+      Make("fragmented.mov", h264 + "-movflags frag_keyframe+empty_moov"),
+      Make("fragmented_moov_first.mp4", h264 + "-movflags frag_keyframe"),
+  };
+  // Sample data in another file: the data reference loses its "in this file" flag.
+  const std::string elsewhere = Make("elsewhere.mp4", h264);
+  std::string bytes = ReadFile(elsewhere);
+  const size_t url = bytes.find("url ");
+  ASSERT_NE(url, std::string::npos);
+  bytes[url + 7] = 0;
+  WriteFile(elsewhere, bytes);
+  paths.push_back(elsewhere);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const std::string original = ReadFile(path);
+    const auto modified = std::filesystem::last_write_time(path);
+    EXPECT_TRUE(openMovie(path).isNil());
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(std::filesystem::last_write_time(path), modified);
+  }
+}
+
+// Two movies over one file, both changed, both released: the second save finds the file changed
+// under it and lays out from the file as it is, so every reader still walks it.
+TEST_F(MovieFileTest, TwoMoviesOverOneFileLeaveAFileEveryReaderWalks) {
+  for (const std::string flags : {"", "-movflags +faststart"}) {
+    SCOPED_TRACE(flags);
+    const std::string path = Make("shared.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + flags);
+    const std::string packets = Packets(path);
+    {
+      Object first = openMovie(path), second = openMovie(path);
+      ASSERT_FALSE(first.isNil());
+      ASSERT_FALSE(second.isNil());
+      Object firstData = host.get(first, "UserData").obj(), secondData = host.get(second, "UserData").obj();
+      host.invoke(firstData, "AddUserData", {"One ", std::string(3000, '1')});
+      host.invoke(secondData, "AddUserData", {"Two ", "2"});
+      firstData = secondData = Object{};
+      first = Object{};  // saved first: grows the movie atom
+    }
+    const std::vector<Atom> atoms = AtomsOf(ReadFile(path));
+    EXPECT_TRUE(std::none_of(atoms.begin(), atoms.end(),
+                             [](const Atom& a) { return a.path.ends_with("(unreadable)"); }));
+    EXPECT_EQ(Packets(path), packets);
+    EXPECT_EQ(ItemCount(path, "Two "), 1);  // the last save is the movie the file holds
+    EXPECT_EQ(ItemCount(path, "One "), 0);
+  }
+}
+
+// A tail shorter than an atom header is nothing a reader can reach: a save that grows the movie
+// writes over it instead of failing.
+TEST_F(MovieFileTest, StrayBytesAtTheEndAreWrittenOverWhenTheMovieGrows) {
+  const std::string path = Make("tail.mov", kVideo + "-c:v mjpeg");
+  WriteFile(path, ReadFile(path) + std::string("\0\0\x01", 3));
+  const std::string packets = Packets(path);
+  AddItem(path, "Grow", std::string(5000, 'g'));
+  EXPECT_EQ(ItemCount(path, "Grow"), 1);
+  EXPECT_EQ(Packets(path), packets);
+  const std::vector<Atom> atoms = AtomsOf(ReadFile(path));
+  EXPECT_TRUE(std::none_of(atoms.begin(), atoms.end(),
+                           [](const Atom& a) { return a.path.ends_with("(unreadable)"); }));
+}
+
+// A track the program made but never filled has no sample description; its file must still be
+// one that ffmpeg reads (an empty `stsd` makes it refuse every track).
+TEST_F(MovieFileTest, AnEmptyNewTrackLeavesAFileFfmpegReads) {
+  const std::string path = scratch.file("empty_track.mov");
+  {
+    Object movie = createMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    AddTrack(*qt, movieOf(movie), VideoTrack(3, 20));
+    Track empty = qt->NewMovieTrack(movieOf(movie), 4 << 16, 4 << 16, 0);
+    ASSERT_NE(qt->NewTrackMedia(empty, VideoMediaType, 600, nullptr, 0), nullptr);
+  }
+  EXPECT_EQ(Probe(path, "stream=index,codec_type"),
+            "index=0\ncodec_type=video\nindex=1\ncodec_type=video\n");
+  EXPECT_EQ(Probe(path, "packet=size", "0"), "size=48\nsize=48\nsize=48\n");
+  Object movie = openMovie(path);
+  ASSERT_FALSE(movie.isNil());
+  EXPECT_EQ(host.get(movie, "TrackCount").i(), 2);
+}
+
+}  // namespace
+}  // namespace kinetar::testing

@@ -1,0 +1,54 @@
+// One libavcodec video decoder for the samples of one sample description: every codec the
+// library does not implement itself (H.264, HEVC, MPEG-4, ProRes, Motion JPEG, Animation ...).
+// The codec follows from the description's four-char code, its codec data (avcC, hvcC, esds ...)
+// becomes the decoder's extradata. Samples go in in decoding order with their display and
+// decoding times; frames come out in display order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qtlayer/pixel_image.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace qtl {
+
+class AvVideoDecoder {
+ public:
+  // A decoder for a video sample description in the file's byte order; null when libavcodec
+  // has no decoder for its codec or cannot open one.
+  static std::unique_ptr<AvVideoDecoder> Open(const std::vector<uint8_t>& description);
+  ~AvVideoDecoder();
+  AvVideoDecoder(const AvVideoDecoder&) = delete;
+  AvVideoDecoder& operator=(const AvVideoDecoder&) = delete;
+
+  enum class Result { frame, corrupt, needInput, finished, failed };
+  // Hands the decoder one sample; `bytes` may be empty for a sample that holds nothing.
+  bool Send(const uint8_t* bytes, size_t size, int64_t displayTime, int64_t decodeTime);
+  // Tells the decoder that no more samples follow, so that it gives out the frames it holds.
+  void Drain();
+  // The next frame in display order, with its display time; `corrupt` for a frame the decoder
+  // marks as damaged (its display time is set too), `needInput` when the decoder wants another
+  // sample first, `finished` when it is drained, `failed` when it cannot go on.
+  Result Receive(int64_t& displayTime);
+  // Forgets every sample given so far, so that decoding can start again at a sync sample.
+  void Restart();
+  // The frame that Receive gave last, as 32-bit pixels at its own size.
+  bool ToImage(PixelImage& image);
+
+ private:
+  AvVideoDecoder() = default;
+  AVCodecContext* context_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* scaler_ = nullptr;
+  bool draining_ = false;
+};
+
+}  // namespace qtl

@@ -1,0 +1,25 @@
+// Drawing an image of A, R, G, B pixels into a rectangle of a pixel map, scaled to fill it:
+// libswscale's area filter when either side shrinks, its bilinear filter when both grow, and a
+// plain copy (with the format conversion) when the sizes match. The rectangle is clipped to the
+// map's bounds.
+#pragma once
+
+#include <cstdint>
+
+#include "qtlayer/dispatch.h"
+
+struct QTLPixMap;
+
+namespace qtl {
+
+struct ArgbPixels {
+  const uint8_t* data = nullptr;
+  int32_t rowBytes = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// noErr, paramErr for an empty source, memFullErr when the scaler or its buffer cannot be had.
+OSErr DrawScaled(const ArgbPixels& source, QTLPixMap& target, const Rect& dstRect) noexcept;
+
+}  // namespace qtl

@@ -1,0 +1,348 @@
+// Pictures: the bitmap conversions both ways, hostile bitmaps, and scaled drawing.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "qtlayer/tests/api_fixture.h"
+
+namespace qtl::testing {
+namespace {
+
+using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB per pixel, rows top to bottom
+
+void PutU32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A bitmap written by the test itself: 40-byte header, then rows padded to 4 bytes, bottom-up
+// for a positive height. 16-bit pixels keep only their top 5 bits per component.
+std::string MakeDib(const Pixels& px, int32_t width, int32_t height, int depth, bool topDown) {
+  const size_t stride = (static_cast<size_t>(width) * depth + 31) / 32 * 4;
+  std::string dib(40 + stride * height, '\0');
+  PutU32(dib, 0, 40);
+  PutU32(dib, 4, static_cast<uint32_t>(width));
+  PutU32(dib, 8, static_cast<uint32_t>(topDown ? -height : height));
+  dib[12] = 1;
+  dib[14] = static_cast<char>(depth);
+  for (int y = 0; y < height; ++y) {
+    const int stored = topDown ? y : height - 1 - y;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = px[y * width + x];
+      const uint8_t r = p >> 16, g = p >> 8, b = p;
+      char* out = &dib[40 + stored * stride + x * (depth / 8)];
+      if (depth == 16) {
+        const uint16_t v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        out[0] = static_cast<char>(v), out[1] = static_cast<char>(v >> 8);
+      } else {
+        out[0] = b, out[1] = g, out[2] = r;
+        if (depth == 32) out[3] = 0;
+      }
+    }
+  }
+  return dib;
+}
+
+// What a 16-bit pixel reads back as: each 5-bit component widened by its top bits.
+uint32_t Through555(uint32_t p) {
+  auto c = [](uint32_t v) { v = (v & 0xFF) >> 3; return (v << 3) | (v >> 2); };
+  return 0xFF000000u | c(p >> 16) << 16 | c(p >> 8) << 8 | c(p);
+}
+
+Pixels Pattern(int32_t width, int32_t height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Pixels px(static_cast<size_t>(width) * height);
+  for (uint32_t& p : px) p = 0xFF000000u | (rng() & 0xFFFFFF);
+  return px;
+}
+
+class PicturesTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    qt.GetGWorld(&savedPort, &savedDevice);
+  }
+  void TearDown() override {
+    CGrafPtr port;
+    GDHandle device;
+    qt.GetGWorld(&port, &device);
+    EXPECT_EQ(port, savedPort);
+    EXPECT_EQ(device, savedDevice);
+    ApiTest::TearDown();
+  }
+
+  // Draws into a new 32-bit world of width x height (first filled with `fill`) and reads it back.
+  Pixels Draw(PicHandle pic, int16_t width, int16_t height, const Rect& dst, uint32_t fill = 0) {
+    Rect bounds;
+    qt.SetRect(&bounds, 0, 0, width, height);
+    GWorldPtr world;
+    EXPECT_EQ(qt.NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = qt.GetGWorldPixMap(world);
+    Pixels out(static_cast<size_t>(width) * height, fill);
+    WriteWorld(pm, out, width, height);
+    qt.SetGWorld(world, nullptr);
+    qt.DrawPicture(pic, &dst);
+    qt.SetGWorld(savedPort, savedDevice);
+    ReadWorld(pm, out, width, height);
+    qt.DisposeGWorld(world);
+    return out;
+  }
+  void WriteWorld(PixMapHandle pm, const Pixels& px, int width, int height) {
+    auto* base = reinterpret_cast<uint8_t*>(qt.GetPixBaseAddr(pm));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = px[y * width + x];
+        uint8_t* q = base + y * qt.GetPixRowBytes(pm) + 4 * x;
+        q[0] = p >> 24, q[1] = p >> 16, q[2] = p >> 8, q[3] = p;
+      }
+  }
+  void ReadWorld(PixMapHandle pm, Pixels& px, int width, int height) {
+    const auto* base = reinterpret_cast<const uint8_t*>(qt.GetPixBaseAddr(pm));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* q = base + y * qt.GetPixRowBytes(pm) + 4 * x;
+        px[y * width + x] = uint32_t{q[0]} << 24 | q[1] << 16 | q[2] << 8 | q[3];
+      }
+  }
+  PicHandle PictureOf(const Pixels& px, int32_t width, int32_t height) {
+    Handle dib = HandleWith(MakeDib(px, width, height, 32, true));
+    PicHandle pic = nullptr;
+    EXPECT_EQ(qt.NewPictureFromDIB(dib, &pic), noErr);
+    qt.DisposeHandle(dib);
+    return pic;
+  }
+  Rect RectOf(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    Rect r;
+    qt.SetRect(&r, left, top, right, bottom);
+    return r;
+  }
+
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+};
+
+// Every depth and row order, at widths whose rows need 0 to 3 bytes of padding: the picture holds
+// the bitmap's pixels, and its bitmap at the same depth is the bottom-up form of the original.
+TEST_F(PicturesTest, BitmapConversionsBothWays) {
+  for (int depth : {16, 24, 32})
+    for (bool topDown : {false, true})
+      for (int32_t width : {1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(::testing::Message() << depth << (topDown ? " top-down " : " bottom-up ") << width);
+        const int32_t height = 3;
+        const Pixels px = Pattern(width, height, static_cast<uint32_t>(depth * 100 + width));
+        Handle dib = HandleWith(MakeDib(px, width, height, depth, topDown));
+        PicHandle pic = nullptr;
+        ASSERT_EQ(qt.NewPictureFromDIB(dib, &pic), noErr);
+        EXPECT_EQ((**pic).picFrame.right, width);
+        EXPECT_EQ((**pic).picFrame.bottom, height);
+
+        Pixels expected = px;
+        if (depth == 16)
+          for (uint32_t& p : expected) p = Through555(p);
+        EXPECT_EQ(Draw(pic, static_cast<int16_t>(width), height, RectOf(0, 0, width, height)), expected);
+
+        Handle back = nullptr;
+        ASSERT_EQ(qt.NewDIBFromPicture(pic, static_cast<int16_t>(depth), &back), noErr);
+        std::string want = MakeDib(expected, width, height, depth, false);
+        if (depth == 32)  // the unused byte is written as 0xFF
+          for (size_t at = 40 + 3; at < want.size(); at += 4) want[at] = '\xFF';
+        PutU32(want, 20, static_cast<uint32_t>(want.size() - 40));
+        PutU32(want, 24, 2835);
+        PutU32(want, 28, 2835);
+        EXPECT_EQ(BytesOf(back), want);
+        qt.DisposeHandle(back);
+        qt.KillPicture(pic);
+        qt.DisposeHandle(dib);
+      }
+}
+
+// Bitmaps whose header lies or whose rows do not fit: refused, and (under the sanitizer) never
+// read past, since each handle is exactly as long as its bytes.
+TEST_F(PicturesTest, HostileBitmapsAreRefused) {
+  const std::string good = MakeDib(Pattern(3, 2, 1), 3, 2, 24, false);  // stride 12
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    size_t length;  // bytes kept
+  };
+  const Case cases[] = {
+      {"header cut short", 0, 40, 39},
+      {"header size past the data", 0, 1000, good.size()},
+      {"header size below 40", 0, 12, good.size()},
+      {"last row one byte short", 0, 40, good.size() - 1},
+      {"zero width", 4, 0, good.size()},
+      {"negative width", 4, static_cast<uint32_t>(-3), good.size()},
+      {"zero height", 8, 0, good.size()},
+      {"height INT32_MIN", 8, 0x80000000u, good.size()},
+      {"height whose rows overflow", 8, 0x7FFFFFFFu, good.size()},
+      {"width whose stride overflows", 4, 0x40000000u, good.size()},
+      {"top-down rows past the data", 8, static_cast<uint32_t>(-3), good.size()},
+      {"colour table past the data", 32, 0x40000000u, good.size()},
+      {"8-bit", 14, 8, good.size()},
+      {"two planes", 12, 2, good.size()},
+      {"bit fields", 16, 3, good.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    if (c.at == 12 || c.at == 14) bytes[c.at] = static_cast<char>(c.value);
+    else PutU32(bytes, c.at, c.value);
+    bytes.resize(c.length);
+    Handle dib = HandleWith(bytes);
+    PicHandle pic = reinterpret_cast<PicHandle>(1);
+    EXPECT_NE(qt.NewPictureFromDIB(dib, &pic), noErr);
+    EXPECT_EQ(pic, nullptr);
+    qt.DisposeHandle(dib);
+  }
+  PicHandle pic;
+  EXPECT_EQ(qt.NewPictureFromDIB(nullptr, &pic), nilHandleErr);
+  int notAHandle = 0;
+  EXPECT_EQ(qt.NewPictureFromDIB(reinterpret_cast<Handle>(&notAHandle), &pic), memWZErr);
+  // A handle that is not a picture is neither drawn, converted nor killed.
+  Handle plain = HandleWith(std::string(64, '\0'));
+  Handle dib;
+  EXPECT_EQ(qt.NewDIBFromPicture(reinterpret_cast<PicHandle>(plain), 32, &dib), paramErr);
+  qt.KillPicture(reinterpret_cast<PicHandle>(plain));
+  EXPECT_EQ(qt.GetHandleSize(plain), 64);
+  qt.DisposeHandle(plain);
+}
+
+TEST_F(PicturesTest, SmallPictureStretchesToFillTheRectangle) {
+  // Left half red, right half blue, 100 x 50, into 200 x 200 of a green 220 x 220 world.
+  Pixels px(100 * 50);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) px[y * 100 + x] = x < 50 ? 0xFFFF0000u : 0xFF0000FFu;
+  PicHandle pic = PictureOf(px, 100, 50);
+  const Pixels out = Draw(pic, 220, 220, RectOf(10, 10, 210, 210), 0xFF00FF00u);
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 220; ++x) {
+      const uint32_t p = out[y * 220 + x];
+      const bool inside = x >= 10 && x < 210 && y >= 10 && y < 210;
+      if (!inside) {
+        ASSERT_EQ(p, 0xFF00FF00u) << x << "," << y;
+      } else {
+        ASSERT_EQ(p & 0xFF00FF00u, 0xFF000000u) << x << "," << y;  // opaque, no green
+        if (x < 100) {
+          ASSERT_EQ(p, 0xFFFF0000u) << x << "," << y;
+        } else if (x >= 120) {
+          ASSERT_EQ(p, 0xFF0000FFu) << x << "," << y;
+        }
+      }
+    }
+  qt.KillPicture(pic);
+}
+
+// A photo-like image (smooth shading with grain) shrunk by 4 against the plain 4 x 4 mean.
+TEST_F(PicturesTest, ShrinkingAveragesLikeABoxFilter) {
+  const int w = 320, h = 240;
+  std::mt19937 rng(7);
+  Pixels px(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto c = [&](double v) { return static_cast<uint32_t>(std::clamp(v + static_cast<int>(rng() % 41) - 20, 0.0, 255.0)); };
+      px[y * w + x] = 0xFF000000u | c(128 + 100 * std::sin(x / 25.0)) << 16 |
+                      c(128 + 100 * std::cos(y / 19.0)) << 8 | c(255.0 * (x + y) / (w + h));
+    }
+  PicHandle pic = PictureOf(px, w, h);
+  const Pixels out = Draw(pic, w / 4, h / 4, RectOf(0, 0, w / 4, h / 4));
+  int worst = 0;
+  double sum = 0;
+  for (int y = 0; y < h / 4; ++y)
+    for (int x = 0; x < w / 4; ++x)
+      for (int shift : {16, 8, 0}) {
+        int mean = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) mean += (px[(4 * y + dy) * w + 4 * x + dx] >> shift) & 0xFF;
+        mean = (mean + 8) / 16;
+        const int err = std::abs(static_cast<int>((out[y * (w / 4) + x] >> shift) & 0xFF) - mean);
+        worst = std::max(worst, err);
+        sum += err;
+      }
+  // Stated error: no component more than 2 levels from the box mean, and under 0.5 on average.
+  EXPECT_LE(worst, 2) << sum / (w / 4 * h / 4 * 3);
+  EXPECT_LT(sum / (w / 4 * h / 4 * 3), 0.5);
+  qt.KillPicture(pic);
+}
+
+// Same-size drawing copies exactly, into every format, clipped at the world's edges.
+TEST_F(PicturesTest, SameSizeDrawingIsExactInEveryFormat) {
+  const Pixels px = Pattern(9, 5, 3);
+  PicHandle pic = PictureOf(px, 9, 5);
+  struct Case {
+    OSType format;
+    int bytesPerPixel;
+  };
+  for (Case c : {Case{k16BE555PixelFormat, 2}, Case{k24RGBPixelFormat, 3}, Case{k24BGRPixelFormat, 3},
+                 Case{k32ARGBPixelFormat, 4}}) {
+    SCOPED_TRACE(c.format);
+    const Rect bounds = RectOf(0, 0, 7, 5);
+    GWorldPtr world;
+    ASSERT_EQ(qt.QTNewGWorld(&world, c.format, &bounds, nullptr, nullptr, 0), noErr);
+    qt.SetGWorld(world, nullptr);
+    const Rect dst = RectOf(-1, 0, 8, 5);  // one column off the left edge, one off the right
+    qt.DrawPicture(pic, &dst);
+    EXPECT_EQ(qt.GetMoviesError(), noErr);
+    qt.SetGWorld(savedPort, savedDevice);
+    PixMapHandle pm = qt.GetGWorldPixMap(world);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const uint32_t p = px[y * 9 + x + 1];
+        const uint8_t r = p >> 16, g = p >> 8, b = p;
+        const uint8_t* q = reinterpret_cast<uint8_t*>(qt.GetPixBaseAddr(pm)) + y * qt.GetPixRowBytes(pm) +
+                           x * c.bytesPerPixel;
+        std::vector<uint8_t> want;
+        switch (c.format) {
+          case k16BE555PixelFormat: {
+            const uint16_t v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+            want = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+            break;
+          }
+          case k24RGBPixelFormat: want = {r, g, b}; break;
+          case k24BGRPixelFormat: want = {b, g, r}; break;
+          default: want = {0xFF, r, g, b};
+        }
+        ASSERT_EQ(std::vector<uint8_t>(q, q + c.bytesPerPixel), want) << x << "," << y;
+      }
+    qt.DisposeGWorld(world);
+  }
+  qt.KillPicture(pic);
+}
+
+TEST_F(PicturesTest, CopyBitsScalesOneWorldIntoAnother) {
+  const Rect small = RectOf(0, 0, 2, 1), large = RectOf(0, 0, 8, 4);
+  GWorldPtr src, dst;
+  ASSERT_EQ(qt.NewGWorld(&src, 16, &small, nullptr, nullptr, 0), noErr);
+  ASSERT_EQ(qt.NewGWorld(&dst, 32, &large, nullptr, nullptr, 0), noErr);
+  auto* s = reinterpret_cast<uint8_t*>(qt.GetPixBaseAddr(qt.GetGWorldPixMap(src)));
+  s[0] = 0x7C, s[1] = 0x00;  // red
+  s[2] = 0x7C, s[3] = 0x00;
+  qt.CopyBits(qt.GetGWorldPixMap(src), qt.GetGWorldPixMap(dst), &small, &large, 0, nullptr);
+  EXPECT_EQ(qt.GetMoviesError(), noErr);
+  const auto* d = reinterpret_cast<uint8_t*>(qt.GetPixBaseAddr(qt.GetGWorldPixMap(dst)));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t* q = d + y * qt.GetPixRowBytes(qt.GetGWorldPixMap(dst)) + 4 * x;
+      EXPECT_EQ(std::vector<uint8_t>(q, q + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0}));
+    }
+  const Rect outside = RectOf(0, 0, 3, 1);
+  qt.CopyBits(qt.GetGWorldPixMap(src), qt.GetGWorldPixMap(dst), &outside, &large, 0, nullptr);
+  EXPECT_EQ(qt.GetMoviesError(), paramErr);
+  qt.DisposeGWorld(src);
+  qt.DisposeGWorld(dst);
+}
+
+TEST_F(PicturesTest, DrawingNeedsAPictureAndAPort) {
+  const Pixels px = Pattern(2, 2, 1);
+  PicHandle pic = PictureOf(px, 2, 2);
+  const Rect r = RectOf(0, 0, 2, 2);
+  qt.SetGWorld(nullptr, nullptr);
+  qt.DrawPicture(pic, &r);
+  EXPECT_EQ(qt.GetMoviesError(), paramErr);
+  qt.SetGWorld(savedPort, savedDevice);
+  int notAPicture = 0;
+  EXPECT_EQ(Draw(reinterpret_cast<PicHandle>(&notAPicture), 2, 2, r, 7), Pixels(4, 7));
+  qt.KillPicture(pic);
+}
+
+}  // namespace
+}  // namespace qtl::testing

@@ -1,0 +1,74 @@
+// The xolmhost command line as a user meets it: help and version on standard output, and one
+// line naming what was wrong for each mistake.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "test_support/command.h"
+#include "test_support/scratch_directory.h"
+
+namespace {
+
+using xolm::testing::RunCommand;
+
+struct CommandCase {
+  const char* name;
+  std::string arguments;  // after "xolmhost"; {dir} is a scratch folder
+  int status;
+  std::string output;     // expected at the start of standard output (and error, for mistakes)
+  bool oneLine;           // a mistake is told in exactly one line
+};
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << "xolmhost " << c.arguments; }
+
+const std::string kPlugins = XOLM_PLUGIN_DIR;
+
+const CommandCase kCases[] = {
+    {"Help", "--help", 0, "usage: xolmhost inspect PLUGIN...\n", false},
+    {"InspectHelp", "inspect --help", 0, "usage: xolmhost inspect PLUGIN...\n\nLoads each", false},
+    {"RunHelp", "run --help", 0, "usage: xolmhost run [--plugins DIR]", false},
+    {"Version", "--version", 0, "xolmhost " XOLM_TEST_VERSION " (plug-in interface version 5)\n", true},
+    {"NoCommand", "", 2, "xolmhost: no command given (xolmhost --help shows the usage)\n", true},
+    {"BadOption", "--frob", 2, "xolmhost: no option --frob (xolmhost --help shows the usage)\n", true},
+    {"BadInspectOption", "inspect -x", 2, "xolmhost: inspect has no option -x", true},
+    {"BadRunOption", "run --frob a.bas", 1, "xolmhost: run has no option --frob", true},
+    {"SecondScript", "run a.bas b.bas", 1, "xolmhost: one script at a time: a.bas and b.bas were given", true},
+    {"MissingScript", "run {dir}/none.bas", 1, "xolmhost: cannot read {dir}/none.bas: No such file", true},
+    {"FolderAsScript", "run {dir}", 1, "xolmhost: cannot read {dir}: is a folder, not a script\n", true},
+    {"DeviceAsScript", "run /dev/zero", 1, "xolmhost: cannot read /dev/zero: is a device, not a script\n", true},
+    {"BareNameIsAPath", "inspect test_probe.so", 0, "test_probe.so\ninterface version 5\n", false},
+    {"LeakWhileRegistering", "inspect test_leaky.so", 1,
+     "test_leaky.so\ninterface version 5\nxolmhost: test_leaky.so: reference accounting after registration:\n"
+     "live string #1 refs 1 length 9 \"forgotten\"\n", false},
+};
+
+std::string Substituted(std::string text, const std::string& dir) {
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+  return text;
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, AnswersOnTheRightStreamWithItsStatus) {
+  const CommandCase& c = GetParam();
+  xolm::testing::ScratchDirectory dir("xolmhost-command");
+  // Run from the plug-in folder, so that a bare file name there is a file of the current folder.
+  const std::string command = "cd '" + kPlugins + "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" '" +
+                              std::string(XOLM_BIN_DIR) + "/xolmhost' " + Substituted(c.arguments, dir.path());
+  const auto out = RunCommand(command + " 2>/dev/null");
+  const auto all = RunCommand(command + " 2>&1");
+  const std::string expected = Substituted(c.output, dir.path());
+  EXPECT_EQ(all.status, c.status) << all.output;
+  EXPECT_EQ(all.output.substr(0, expected.size()), expected);
+  if (c.status == 0) {
+    EXPECT_EQ(out.output, all.output) << "help and results go to standard output only";
+  }
+  if (c.oneLine) {
+    EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 1) << all.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
