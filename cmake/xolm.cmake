@@ -4,6 +4,9 @@
 if(WIN32)
   set(XOLM_PLATFORM win32)
   set(XOLM_PLUGIN_SUFFIX .dll)
+  # Every dependency is linked statically: a library found by name (pkg-config's -lz) is never an
+  # import library, so that each binary imports only system DLLs.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 else()
   set(XOLM_PLATFORM posix)
   set(XOLM_PLUGIN_SUFFIX .so)

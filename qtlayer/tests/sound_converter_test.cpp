@@ -1,6 +1,7 @@
 // The sound converter through the routine table, checked against sox and ffmpeg converting the
 // same input in the same test.
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -63,8 +64,8 @@ std::string TestSignal(double seconds, int rate, int channels = 2) {
     const double t = static_cast<double>(f) / rate;
     for (int c = 0; c < channels; ++c) {
       noise = noise * 1664525u + 1013904223u;
-      const double v = 0.4 * std::sin(2 * M_PI * (440 + 220 * c) * t) +
-                       0.25 * std::sin(2 * M_PI * (100 + 4000 * t / seconds) * t) +
+      const double v = 0.4 * std::sin(2 * std::numbers::pi * (440 + 220 * c) * t) +
+                       0.25 * std::sin(2 * std::numbers::pi * (100 + 4000 * t / seconds) * t) +
                        0.02 * ((noise >> 8) / 16777216.0 - 0.5);
       const auto s = static_cast<int16_t>(std::lround(v * 32767));
       std::memcpy(&bytes[(f * channels + c) * 2], &s, 2);
