@@ -61,7 +61,10 @@ int32_t MovieTrackCount(xolm::ObjectRef self) noexcept {
 
 double MoviePosition(xolm::ObjectRef self) noexcept {
   const EditableMovieData& data = MovieData(self);
-  return static_cast<double>(data.currentTime) / qt::GetMovieTimeScale(data.movie);
+  const TimeScale scale = qt::GetMovieTimeScale(data.movie);
+  // A movie without a time scale has no position in seconds (not a division by zero).
+  if (scale == 0) return 0.0;
+  return static_cast<double>(data.currentTime) / scale;
 }
 
 void SetMoviePosition(xolm::ObjectRef self, int32_t, double seconds) noexcept {

@@ -43,8 +43,10 @@ void DestroyTrack(xolm::ObjectRef self) noexcept { xolm::Drop(TrackDataOf(self).
 
 double TrackDuration(xolm::ObjectRef self) noexcept {
   const Track track = TrackDataOf(self).track;
-  return static_cast<double>(qt::GetTrackDuration(track)) /
-         qt::GetMovieTimeScale(qt::GetTrackMovie(track));
+  const TimeScale scale = qt::GetMovieTimeScale(qt::GetTrackMovie(track));
+  // A track without a movie time scale (or without a movie) has no length in seconds.
+  if (scale == 0) return 0.0;
+  return static_cast<double>(qt::GetTrackDuration(track)) / scale;
 }
 
 bool TrackEnabled(xolm::ObjectRef self) noexcept {

@@ -33,30 +33,31 @@ uint64_t RowStride(int32_t width, int32_t bitCount) noexcept {
   return (uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(bitCount) + 31) / 32 * 4;
 }
 
-// One stored row of a bitmap to A, R, G, B.
+// One stored row of a bitmap to A, R, G, B, and back.
 void DibRowToARGB(int32_t bitCount, const uint8_t* src, uint8_t* dst, int32_t width) noexcept {
-  for (int32_t x = 0; x < width; ++x, dst += 4) {
-    dst[0] = 0xFF;
-    if (bitCount == 16) {
-      const unsigned v = ReadU16(src + 2 * x);
-      dst[1] = Widen5((v >> 10) & 0x1F), dst[2] = Widen5((v >> 5) & 0x1F), dst[3] = Widen5(v & 0x1F);
-    } else {
-      const uint8_t* p = src + static_cast<std::size_t>(x) * (bitCount / 8);
-      dst[1] = p[2], dst[2] = p[1], dst[3] = p[0];
+  if (bitCount == 16) {
+    for (int32_t x = 0; x < width; ++x, src += 2, dst += 4) {
+      const unsigned v = ReadU16(src);
+      dst[0] = 0xFF, dst[1] = Widen5((v >> 10) & 0x1F), dst[2] = Widen5((v >> 5) & 0x1F), dst[3] = Widen5(v & 0x1F);
     }
+    return;
   }
+  const int32_t step = bitCount / 8;
+  for (int32_t x = 0; x < width; ++x, src += step, dst += 4) dst[0] = 0xFF, dst[1] = src[2], dst[2] = src[1], dst[3] = src[0];
 }
 
 void ARGBToDibRow(int32_t bitCount, const uint8_t* src, uint8_t* dst, int32_t width) noexcept {
-  for (int32_t x = 0; x < width; ++x, src += 4) {
-    if (bitCount == 16) {
-      WriteU16(dst + 2 * x, static_cast<uint16_t>((Narrow8(src[1]) << 10) | (Narrow8(src[2]) << 5) |
-                                                  Narrow8(src[3])));
-    } else {
-      uint8_t* p = dst + static_cast<std::size_t>(x) * (bitCount / 8);
-      p[0] = src[3], p[1] = src[2], p[2] = src[1];
-      if (bitCount == 32) p[3] = 0xFF;
-    }
+  switch (bitCount) {
+    case 16:
+      for (int32_t x = 0; x < width; ++x, src += 4, dst += 2)
+        WriteU16(dst, static_cast<uint16_t>((Narrow8(src[1]) << 10) | (Narrow8(src[2]) << 5) | Narrow8(src[3])));
+      return;
+    case 24:
+      for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[3], dst[1] = src[2], dst[2] = src[1];
+      return;
+    default:
+      for (int32_t x = 0; x < width; ++x, src += 4, dst += 4)
+        dst[0] = src[3], dst[1] = src[2], dst[2] = src[1], dst[3] = 0xFF;
   }
 }
 

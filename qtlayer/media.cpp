@@ -36,10 +36,8 @@ const char* HandlerNameOf(OSType mediaType) {
 qtl::Media& ModelOf(QTLMedia& media) { return media.track->model->media; }
 QTLMovie& MovieOfMedia(QTLMedia& media) { return *media.track->movie; }
 
-const SampleTimes& Times(QTLMedia& media) {
-  media.times.Refresh(ModelOf(media));
-  return media.times;
-}
+// The media's samples; the media routines work in decoding times, as the table stores them.
+const SampleTable& Samples(QTLMedia& media) { return ModelOf(media).samples; }
 
 // The index (1-based) of a description equal to `bytes`, adding it when it is new.
 uint32_t DescriptionIndexFor(qtl::Media& model, std::vector<uint8_t> bytes) {
@@ -136,7 +134,7 @@ TimeValue GetMediaDuration(::Media theMedia) noexcept {
   if (media == nullptr) return 0;
   return Guarded<TimeValue>(0, [&] {
     SetMoviesError(noErr);
-    return ClampToInt32(Times(*media).TotalDuration());
+    return ClampToInt32(Samples(*media).TotalDuration());
   });
 }
 
@@ -201,26 +199,23 @@ OSErr AddMediaSample(::Media theMedia, Handle dataIn, int32_t inOffset, uint32_t
                                         reinterpret_cast<const uint8_t*>(*sampleDescriptionH),
                                         static_cast<size_t>(declared)));
     }
+    // Sample numbers are 32 bits in the file's tables; refused before any byte is written.
+    if (static_cast<uint64_t>(numberOfSamples) > SampleTable::kMaxSamples - model.samples.size())
+      return Fail(memFullErr);
     MovieFileData& file = *MovieOfMedia(*media).dataFile;
     uint64_t offset = 0;
     if (const OSErr err = AppendMediaData(file.IO(), file.Layout(), *dataIn + inOffset, size, offset);
         err != noErr)
       return Fail(err);
-    const int64_t startTime = Times(*media).TotalDuration();
-    const uint32_t each = size / static_cast<uint32_t>(numberOfSamples);
-    // Grow geometrically: callers add samples one at a time.
-    const size_t needed = model.samples.size() + static_cast<size_t>(numberOfSamples);
-    if (needed > model.samples.capacity())
-      model.samples.reserve(std::max(needed, model.samples.capacity() * 2));
-    for (int32_t i = 0; i < numberOfSamples; ++i) {
-      Sample sample;
-      sample.fileOffset = offset + uint64_t{each} * static_cast<uint32_t>(i);
-      sample.size = each;
-      sample.duration = static_cast<uint32_t>(durationPerSample);
-      sample.descriptionIndex = descriptionIndex;
-      sample.sync = (sampleFlags & mediaSampleNotSync) == 0;
-      model.samples.push_back(sample);
-    }
+    const int64_t startTime = model.samples.TotalDuration();
+    Sample sample;
+    sample.fileOffset = offset;
+    sample.size = size / static_cast<uint32_t>(numberOfSamples);
+    sample.duration = static_cast<uint32_t>(durationPerSample);
+    sample.descriptionIndex = descriptionIndex;
+    sample.sync = (sampleFlags & mediaSampleNotSync) == 0;
+    // Equal samples extend the table's runs: a long sound costs no memory per sample.
+    model.samples.Append(sample, static_cast<uint64_t>(numberOfSamples));
     if (sampleTime != nullptr) *sampleTime = ClampToInt32(startTime);
     return Succeed();
   });
@@ -266,11 +261,11 @@ OSErr GetMediaSample(::Media theMedia, Handle dataOut, int32_t maxSizeToGrow, in
   if (media == nullptr) return GetMoviesError();
   if (dataOut != nullptr && !IsLiveHandle(dataOut)) return Fail(nilHandleErr);
   return Guarded<OSErr>(memFullErr, [&] {
-    const SampleTimes& times = Times(*media);
-    const int64_t index = times.SampleAt(time);
+    const SampleTable& samples = Samples(*media);
+    const int64_t index = samples.SampleAt(time);
     if (index < 0) return Fail(invalidTime);
     qtl::Media& model = ModelOf(*media);
-    const Sample& sample = model.samples[static_cast<size_t>(index)];
+    const Sample sample = samples[static_cast<uint64_t>(index)];
     if (dataOut != nullptr) {
       if (maxSizeToGrow > 0 && sample.size > static_cast<uint32_t>(maxSizeToGrow))
         return Fail(maxSizeToGrowTooSmall);
@@ -285,7 +280,7 @@ OSErr GetMediaSample(::Media theMedia, Handle dataOut, int32_t maxSizeToGrow, in
         !FillDescription(model, sample.descriptionIndex, sampleDescriptionH))
       return Fail(invalidSampleDescription);
     if (size != nullptr) *size = ClampToInt32(sample.size);
-    if (sampleTime != nullptr) *sampleTime = ClampToInt32(times.StartOf(index));
+    if (sampleTime != nullptr) *sampleTime = ClampToInt32(samples.StartOf(static_cast<uint64_t>(index)));
     if (durationPerSample != nullptr) *durationPerSample = ClampToInt32(sample.duration);
     if (sampleDescriptionIndex != nullptr) *sampleDescriptionIndex = ClampToInt32(sample.descriptionIndex);
     if (numberOfSamples != nullptr) *numberOfSamples = 1;
@@ -305,16 +300,17 @@ void GetMediaNextInterestingTime(::Media theMedia, int16_t interestingTimeFlags,
   }
   Guarded([&] {
     SetMoviesError(noErr);
-    const SampleTimes& times = Times(*media);
+    const SampleTable& samples = Samples(*media);
     const bool edgeOK = (interestingTimeFlags & nextTimeEdgeOK) != 0;
     int64_t sample = -1;
-    if (interestingTimeFlags & nextTimeSyncSample) sample = times.FirstSyncStartingAfter(time, edgeOK);
-    else if (interestingTimeFlags & (nextTimeMediaSample | nextTimeStep))
-      sample = times.FirstSampleStartingAfter(time, edgeOK);
+    if (interestingTimeFlags & (nextTimeMediaSample | nextTimeStep | nextTimeSyncSample))
+      sample = samples.FirstStartingAfter(time, edgeOK);
+    if (sample >= 0 && (interestingTimeFlags & nextTimeSyncSample))
+      sample = samples.FirstSyncFrom(static_cast<uint64_t>(sample));
     if (sample < 0) return;
-    if (interestingTime != nullptr) *interestingTime = ClampToInt32(times.StartOf(sample));
-    if (interestingDuration != nullptr)
-      *interestingDuration = ClampToInt32(times.StartOf(sample + 1) - times.StartOf(sample));
+    const auto found = static_cast<uint64_t>(sample);
+    if (interestingTime != nullptr) *interestingTime = ClampToInt32(samples.StartOf(found));
+    if (interestingDuration != nullptr) *interestingDuration = ClampToInt32(samples.DurationOf(found));
   });
 }
 
@@ -323,17 +319,17 @@ void MediaTimeToSampleNum(::Media theMedia, TimeValue time, int32_t* sampleNum,
   QTLMedia* media = MediaOf(theMedia);
   if (media == nullptr) return;
   Guarded([&] {
-    const SampleTimes& times = Times(*media);
-    const int64_t index = times.SampleAt(time);
+    const SampleTable& samples = Samples(*media);
+    const int64_t index = samples.SampleAt(time);
     if (index < 0) {
       SetMoviesError(invalidTime);
       return;
     }
     SetMoviesError(noErr);
+    const auto found = static_cast<uint64_t>(index);
     if (sampleNum != nullptr) *sampleNum = ClampToInt32(index + 1);
-    if (sampleTime != nullptr) *sampleTime = ClampToInt32(times.StartOf(index));
-    if (sampleDuration != nullptr)
-      *sampleDuration = ClampToInt32(times.StartOf(index + 1) - times.StartOf(index));
+    if (sampleTime != nullptr) *sampleTime = ClampToInt32(samples.StartOf(found));
+    if (sampleDuration != nullptr) *sampleDuration = ClampToInt32(samples.DurationOf(found));
   });
 }
 
@@ -342,16 +338,15 @@ void SampleNumToMediaTime(::Media theMedia, int32_t logicalSampleNum, TimeValue*
   QTLMedia* media = MediaOf(theMedia);
   if (media == nullptr) return;
   Guarded([&] {
-    const SampleTimes& times = Times(*media);
-    if (logicalSampleNum < 1 || logicalSampleNum > times.SampleCount()) {
+    const SampleTable& samples = Samples(*media);
+    if (logicalSampleNum < 1 || static_cast<uint64_t>(logicalSampleNum) > samples.size()) {
       SetMoviesError(invalidSampleNum);
       return;
     }
     SetMoviesError(noErr);
-    const int64_t index = logicalSampleNum - 1;
-    if (sampleTime != nullptr) *sampleTime = ClampToInt32(times.StartOf(index));
-    if (sampleDuration != nullptr)
-      *sampleDuration = ClampToInt32(times.StartOf(index + 1) - times.StartOf(index));
+    const auto index = static_cast<uint64_t>(logicalSampleNum - 1);
+    if (sampleTime != nullptr) *sampleTime = ClampToInt32(samples.StartOf(index));
+    if (sampleDuration != nullptr) *sampleDuration = ClampToInt32(samples.DurationOf(index));
   });
 }
 
@@ -361,7 +356,7 @@ int32_t GetMediaDataSize(::Media theMedia, TimeValue startTime, TimeValue durati
   return Guarded<int32_t>(0, [&] {
     SetMoviesError(noErr);
     if (duration <= 0) return 0;
-    return ClampToInt32(Times(*media).BytesBetween(startTime, int64_t{startTime} + duration));
+    return ClampToInt32(Samples(*media).BytesBetween(startTime, int64_t{startTime} + duration));
   });
 }
 

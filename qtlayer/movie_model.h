@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "qtlayer/sample_table.h"
+
 namespace qtl {
 
 using FourCC = uint32_t;  // four-char code, first character in the most significant byte
@@ -35,16 +37,6 @@ struct Edit {
   int64_t trackDuration = 0;  // length of the edit in the movie's time scale
   int64_t mediaTime = 0;      // where it starts in the media, media time scale; -1 = empty (a gap)
   int32_t mediaRate = 0x10000;  // 16.16 playback rate of the edit, 1.0 normally
-};
-
-// One media sample: where its bytes are and how long it lasts.
-struct Sample {
-  uint64_t fileOffset = 0;         // absolute offset of the sample's bytes in the movie file
-  uint32_t size = 0;               // byte count
-  uint32_t duration = 0;           // in the media's time scale
-  uint32_t descriptionIndex = 1;   // 1-based index into Media::descriptions
-  bool sync = true;                // a key frame: decodable on its own
-  int32_t compositionOffset = 0;   // display time minus decoding time, media time scale
 };
 
 // A sample description (an `stsd` entry) exactly as the file holds it: the entry's bytes from its
@@ -109,29 +101,22 @@ struct Media {
   size_t samplesAsRead = 0;
   size_t descriptionsAsRead = 0;
   std::vector<SampleDescription> descriptions;  // the `stsd` entries; samples index them from 1
-  std::vector<Sample> samples;    // every sample in decoding order; sample number = index + 1
+  SampleTable samples;            // every sample in decoding order, in runs; sample number = index + 1
 };
 
-// One text of an international text item: the text for one region (language) code.
-struct TextEntry {
-  uint16_t regionCode = 0;  // the entry's 16-bit language/region code, kept as the file has it
-  std::string text;         // the text bytes, no terminator, no conversion
-};
-
-// One user data item. Types whose first byte is 0xA9 (the copyright sign) are international text
-// items: their content is `texts` and `bytes` stays empty. Every other item is `bytes` verbatim.
+// One user data item: its type and its payload exactly as the file has it (or as a program
+// gave it). Types whose first byte is 0xA9 (the copyright sign) are international text items,
+// whose payload is a list of text entries (text_entries.h); it is decoded only when a text is
+// asked for, so an item nobody edits is written back byte for byte, whatever it holds.
 struct UserDataItem {
-  FourCC type = 0;               // the item's atom type
-  std::vector<uint8_t> bytes;    // the payload of a plain item
-  std::vector<TextEntry> texts;  // the entries of a text item, in file order
+  FourCC type = 0;             // the item's atom type
+  std::vector<uint8_t> bytes;  // the item's payload
 };
 
 // A user data list (`udta`): items in file order; an item's index counts items of its type from 1.
 struct UserDataList {
   std::vector<UserDataItem> items;
 };
-
-constexpr bool IsTextItemType(FourCC type) { return (type >> 24) == 0xA9; }
 
 // A track: its header, edit list, media and user data.
 struct Track {

@@ -4,15 +4,16 @@
 #include <exception>
 #include <limits>
 
+#include "qtlayer/sample_table_atoms.h"
+
 namespace qtl {
 namespace {
 
-// What the parse of one movie atom shares: the file's size, which every sample must lie within,
-// and how many more samples the movie may still declare. A sample takes at least one byte of the
-// file in any well-formed movie, so the file's size bounds the total and with it the memory used.
+// What the parse of one movie atom shares: the file's size, which every sample must lie within.
+// Samples are kept in the run form of their tables, so memory stays within a multiple of the
+// movie atom's size whatever the sample counts say.
 struct ParseContext {
   uint64_t fileSize = 0;
-  uint64_t sampleBudget = 0;
 };
 
 // Version and flags of a full atom; only versions 0 and 1 exist for the atoms read here.
@@ -157,205 +158,20 @@ std::vector<uint8_t> WholeAtom(const ChildAtom& child) {
   return {start, child.payload.Current() + child.payload.Remaining()};
 }
 
-// The sample table atoms of one media, found before they are combined.
-struct SampleTables {
-  bool hasSyncTable = false;
-  ByteReader descriptions, timeToSample, compositionOffsets, syncSamples, sampleToChunk,
-      sampleSizes, chunkOffsets;
-  size_t chunkOffsetSize = 4;
-};
-
-bool ReadDescriptions(ByteReader r, std::vector<SampleDescription>& descriptions) {
-  uint8_t version;
-  uint32_t flags, count;
-  if (r.Remaining() == 0) return true;  // no stsd: a media without samples
-  if (!ReadVersion(r, version, flags) || !r.U32(count) || !r.Holds(count, 16)) return false;
-  descriptions.resize(count);
-  for (SampleDescription& description : descriptions) {
-    ByteReader peek = r;
-    uint32_t size;
-    peek.U32(size);
-    if (size < 16 || size > r.Remaining()) return false;
-    description.bytes.assign(r.Current(), r.Current() + size);
-    description.dataFormat = GetU32(r.Current() + 4);
-    r.Skip(size);
-  }
-  return true;
-}
-
-OSErr BuildSamples(const SampleTables& tables, Media& media, ParseContext& context) {
-  if (!ReadDescriptions(tables.descriptions, media.descriptions)) return badPublicMovieAtom;
-
-  // Sizes: the sample count comes from here and is checked before anything is sized by it.
-  uint8_t version;
-  uint32_t flags, commonSize = 0, count = 0;
-  ByteReader sizes = tables.sampleSizes;
-  if (sizes.Remaining() != 0) {
-    if (!ReadVersion(sizes, version, flags) || !sizes.U32(commonSize) || !sizes.U32(count))
-      return invalidSampleTable;
-    if (commonSize == 0 ? !sizes.Holds(count, 4) : uint64_t(count) * commonSize > context.fileSize)
-      return invalidSampleTable;
-  }
-  if (count > context.sampleBudget) return invalidSampleTable;
-  context.sampleBudget -= count;
-  std::vector<Sample>& samples = media.samples;
-  samples.assign(count, Sample{});
-  for (Sample& sample : samples) {
-    sample.size = commonSize;
-    if (commonSize == 0) sizes.U32(sample.size);
-  }
-
-  // Durations, run-length coded. Counts beyond the samples are ignored; too few are an error.
-  ByteReader times = tables.timeToSample;
-  size_t next = 0;
-  if (times.Remaining() != 0) {
-    uint32_t entries;
-    if (!ReadVersion(times, version, flags) || !times.U32(entries) || !times.Holds(entries, 8))
-      return invalidSampleTable;
-    for (uint32_t i = 0; i < entries && next < count; ++i) {
-      uint32_t run, delta;
-      times.U32(run);
-      times.U32(delta);
-      const size_t end = next + std::min<size_t>(run, count - next);
-      for (; next < end; ++next) samples[next].duration = delta;
-    }
-  }
-  if (next != count) return invalidSampleTable;
-
-  // Composition offsets, run-length coded like the durations; samples past the table have none.
-  ByteReader offsets = tables.compositionOffsets;
-  if (offsets.Remaining() != 0) {
-    uint32_t entries;
-    if (!ReadVersion(offsets, version, flags) || !offsets.U32(entries) || !offsets.Holds(entries, 8))
-      return invalidSampleTable;
-    next = 0;
-    for (uint32_t i = 0; i < entries && next < count; ++i) {
-      uint32_t run;
-      int32_t offset;
-      offsets.U32(run);
-      offsets.S32(offset);
-      const size_t end = next + std::min<size_t>(run, count - next);
-      for (; next < end; ++next) samples[next].compositionOffset = offset;
-    }
-  }
-
-  // Chunk offsets, then the chunks' samples: each chunk holds its samples back to back.
-  ByteReader offsetTable = tables.chunkOffsets;
-  std::vector<uint64_t> chunkOffsets;
-  if (offsetTable.Remaining() != 0) {
-    uint32_t entries;
-    if (!ReadVersion(offsetTable, version, flags) || !offsetTable.U32(entries) ||
-        !offsetTable.Holds(entries, tables.chunkOffsetSize))
-      return invalidSampleTable;
-    chunkOffsets.resize(entries);
-    for (uint64_t& offset : chunkOffsets) {
-      if (tables.chunkOffsetSize == 8) {
-        offsetTable.U64(offset);
-      } else {
-        uint32_t offset32;
-        offsetTable.U32(offset32);
-        offset = offset32;
-      }
-    }
-  }
-  ByteReader chunks = tables.sampleToChunk;
-  next = 0;
-  if (chunks.Remaining() != 0) {
-    uint32_t entries;
-    if (!ReadVersion(chunks, version, flags) || !chunks.U32(entries) || !chunks.Holds(entries, 12))
-      return invalidSampleTable;
-    const uint64_t chunkCount = chunkOffsets.size();
-    uint32_t firstChunk = 0, perChunk = 0, descriptionIndex = 0;
-    if (entries != 0) {
-      chunks.U32(firstChunk);
-      chunks.U32(perChunk);
-      chunks.U32(descriptionIndex);
-    }
-    for (uint32_t i = 0; i < entries && next < count; ++i) {
-      uint64_t endChunk = chunkCount + 1;
-      uint32_t nextFirst = 0, nextPerChunk = 0, nextDescription = 0;
-      if (i + 1 < entries) {
-        chunks.U32(nextFirst);
-        chunks.U32(nextPerChunk);
-        chunks.U32(nextDescription);
-        endChunk = std::min<uint64_t>(nextFirst, endChunk);
-      }
-      if (firstChunk == 0 || firstChunk > chunkCount || (i + 1 < entries && nextFirst <= firstChunk))
-        return invalidSampleTable;
-      if (descriptionIndex == 0 || descriptionIndex > media.descriptions.size())
-        return invalidSampleTable;
-      for (uint64_t chunk = firstChunk; chunk < endChunk && next < count; ++chunk) {
-        uint64_t offset = chunkOffsets[size_t(chunk - 1)];
-        for (uint32_t s = 0; s < perChunk && next < count; ++s, ++next) {
-          Sample& sample = samples[next];
-          if (offset > context.fileSize || sample.size > context.fileSize - offset)
-            return invalidSampleTable;
-          sample.fileOffset = offset;
-          sample.descriptionIndex = descriptionIndex;
-          offset += sample.size;
-        }
-      }
-      firstChunk = nextFirst;
-      perChunk = nextPerChunk;
-      descriptionIndex = nextDescription;
-    }
-  }
-  if (next != count) return invalidSampleTable;
-
-  // Sync samples: without the table every sample is one.
-  if (tables.hasSyncTable) {
-    ByteReader sync = tables.syncSamples;
-    uint32_t entries;
-    if (!ReadVersion(sync, version, flags) || !sync.U32(entries) || !sync.Holds(entries, 4))
-      return invalidSampleTable;
-    for (Sample& sample : samples) sample.sync = false;
-    for (uint32_t i = 0; i < entries; ++i) {
-      uint32_t number;
-      sync.U32(number);
-      if (number == 0 || number > count) return invalidSampleTable;
-      samples[number - 1].sync = true;
-    }
-  }
-  return noErr;
-}
-
-constexpr FourCC kSampleTableTypes[] = {kStsd, kStts, kCtts, kStss, kStsc, kStsz, kStco, kCo64};
-
-OSErr ReadSampleTable(ByteReader r, Media& media, ParseContext& context) {
-  SampleTables tables;
+OSErr ReadSampleTable(ByteReader r, Media& media, const ParseContext& context) {
+  SampleTableAtoms tables;
   ChildAtom child;
   AtomWalk walk;
   FourCC after = kAtStart;
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
-    if (std::find(std::begin(kSampleTableTypes), std::end(kSampleTableTypes), child.type) ==
-        std::end(kSampleTableTypes)) {
+    if (!tables.Take(child)) {
       KeepRawAtom(child, after, media.sampleTableAtoms);
       continue;
     }
     after = child.type == kCo64 ? kStco : child.type;
-    switch (child.type) {
-      case kStsd: tables.descriptions = child.payload; break;
-      case kStts: tables.timeToSample = child.payload; break;
-      case kCtts: tables.compositionOffsets = child.payload; break;
-      case kStss:
-        tables.syncSamples = child.payload;
-        tables.hasSyncTable = true;
-        break;
-      case kStsc: tables.sampleToChunk = child.payload; break;
-      case kStsz: tables.sampleSizes = child.payload; break;
-      case kStco:
-        tables.chunkOffsets = child.payload;
-        tables.chunkOffsetSize = 4;
-        break;
-      case kCo64:
-        tables.chunkOffsets = child.payload;
-        tables.chunkOffsetSize = 8;
-        break;
-      default: break;
-    }
   }
   if (walk != AtomWalk::end) return badPublicMovieAtom;
-  return BuildSamples(tables, media, context);
+  return ReadSampleTables(tables, context.fileSize, media);
 }
 
 // Every data reference must point into this file (flag 1): samples are read from it alone.
@@ -376,7 +192,10 @@ bool DataIsInThisFile(ByteReader dataInformation) {
   return walk == AtomWalk::end;
 }
 
-OSErr ReadMediaInformation(ByteReader r, Media& media, ParseContext& context) {
+// A media's samples are found only through its sample table: a media information atom without
+// one is refused, never taken for a media without samples.
+OSErr ReadMediaInformation(ByteReader r, Media& media, const ParseContext& context) {
+  bool hasSampleTable = false;
   ChildAtom child;
   AtomWalk walk;
   FourCC after = kAtStart;
@@ -390,19 +209,22 @@ OSErr ReadMediaInformation(ByteReader r, Media& media, ParseContext& context) {
       media.baseMediaHeader.assign(child.payload.Current(),
                                    child.payload.Current() + child.payload.Remaining());
     if (child.type == kStbl) {
+      if (hasSampleTable) return invalidSampleTable;
       const OSErr err = ReadSampleTable(child.payload, media, context);
       if (err != noErr) return err;
+      hasSampleTable = true;
       after = kStbl;
       media.sampleTableAsRead = WholeAtom(child);
       media.samplesAsRead = media.samples.size();
       media.descriptionsAsRead = media.descriptions.size();
     }
   }
-  return walk == AtomWalk::end ? noErr : badPublicMovieAtom;
+  if (walk != AtomWalk::end) return badPublicMovieAtom;
+  return hasSampleTable ? noErr : invalidSampleTable;
 }
 
-OSErr ReadMedia(ByteReader r, Media& media, ParseContext& context) {
-  bool hasHeader = false;
+OSErr ReadMedia(ByteReader r, Media& media, const ParseContext& context) {
+  bool hasHeader = false, hasInformation = false;
   ChildAtom child;
   AtomWalk walk;
   FourCC after = kAtStart;
@@ -413,15 +235,18 @@ OSErr ReadMedia(ByteReader r, Media& media, ParseContext& context) {
     } else if (child.type == kHdlr) {
       if (!ReadHandler(child.payload, media.handler)) return badPublicMovieAtom;
     } else if (child.type == kMinf) {
+      if (hasInformation) return invalidSampleTable;
       const OSErr err = ReadMediaInformation(child.payload, media, context);
       if (err != noErr) return err;
+      hasInformation = true;
     } else {
       KeepRawAtom(child, after, media.otherAtoms);
       continue;
     }
     after = child.type;
   }
-  return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
+  if (walk != AtomWalk::end || !hasHeader) return badPublicMovieAtom;
+  return hasInformation ? noErr : invalidSampleTable;
 }
 
 bool ReadUserData(ByteReader r, UserDataList& list) {
@@ -430,17 +255,12 @@ bool ReadUserData(ByteReader r, UserDataList& list) {
   while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
     UserDataItem& item = list.items.emplace_back();
     item.type = child.type;
-    const uint8_t* at = child.payload.Current();
-    const size_t size = child.payload.Remaining();
-    if (IsTextItemType(item.type))
-      item.texts = DecodeTextEntries(at, size);
-    else
-      item.bytes.assign(at, at + size);
+    item.bytes.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
   }
   return walk == AtomWalk::end;
 }
 
-OSErr ReadTrack(ByteReader r, Track& track, ParseContext& context) {
+OSErr ReadTrack(ByteReader r, Track& track, const ParseContext& context) {
   bool hasHeader = false, hasMedia = false;
   ChildAtom child;
   AtomWalk walk;
@@ -476,24 +296,9 @@ OSErr ReadTrack(ByteReader r, Track& track, ParseContext& context) {
 
 }  // namespace
 
-std::vector<TextEntry> DecodeTextEntries(const uint8_t* data, size_t size) {
-  std::vector<TextEntry> entries;
-  ByteReader r(data, size);
-  uint16_t length;
-  while (r.Remaining() >= 4) {
-    TextEntry& entry = entries.emplace_back();
-    r.U16(length);
-    r.U16(entry.regionCode);
-    const size_t take = std::min<size_t>(length, r.Remaining());
-    entry.text.assign(reinterpret_cast<const char*>(r.Current()), take);
-    r.Skip(take);
-  }
-  return entries;
-}
-
 OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Movie& movie) {
   try {
-    ParseContext context{fileSize, fileSize};
+    const ParseContext context{fileSize};
     ByteReader r(payload, size);
     bool hasHeader = false;
     ChildAtom child;

@@ -20,10 +20,6 @@ namespace qtl {
 // the first `fileSize` bytes of the file.
 OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Movie& movie);
 
-// The entries of an international text item: {u16 length, u16 region code, text} repeated. A
-// length that runs past the item is cut at its end; a tail shorter than an entry header is ignored.
-std::vector<TextEntry> DecodeTextEntries(const uint8_t* data, size_t size);
-
 }  // namespace qtl
 
 #endif  // QTLAYER_MOVIE_READER_H

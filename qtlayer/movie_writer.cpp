@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "qtlayer/sample_table_atoms.h"
 #include "qtlayer/time_scales.h"
 
 namespace qtl {
@@ -202,130 +203,12 @@ void PutDescriptions(AtomWriter& w, const std::vector<SampleDescription>& descri
   w.End(atom);
 }
 
-// A run-length table of one 32-bit value per sample: {run, value} entries.
-void PutSampleRuns(AtomWriter& w, FourCC type, uint8_t version, const std::vector<Sample>& samples,
-                   uint32_t (*value)(const Sample&)) {
-  const size_t atom = w.BeginFull(type, version, 0);
-  const size_t countAt = w.Size();
-  w.U32(0);
-  uint32_t entries = 0;
-  for (size_t i = 0; i < samples.size();) {
-    size_t run = 1;
-    while (i + run < samples.size() && value(samples[i + run]) == value(samples[i]) && run < kMax32)
-      ++run;
-    w.U32(uint32_t(run));
-    w.U32(value(samples[i]));
-    ++entries;
-    i += run;
-  }
-  PutU32(w.Result().data() + countAt, entries);
-  w.End(atom);
-}
-
-void PutTimeToSample(AtomWriter& w, const std::vector<Sample>& samples) {
-  PutSampleRuns(w, kStts, 0, samples, [](const Sample& s) { return s.duration; });
-}
-
-// Only when some sample is displayed at another time than it is decoded; version 1 marks
-// negative offsets.
-void PutCompositionOffsets(AtomWriter& w, const std::vector<Sample>& samples) {
-  const auto offsetOf = [](const Sample& s) { return uint32_t(s.compositionOffset); };
-  if (std::all_of(samples.begin(), samples.end(), [](const Sample& s) { return s.compositionOffset == 0; }))
-    return;
-  const bool negative = std::any_of(samples.begin(), samples.end(),
-                                    [](const Sample& s) { return s.compositionOffset < 0; });
-  PutSampleRuns(w, kCtts, negative ? 1 : 0, samples, offsetOf);
-}
-
-void PutSyncSamples(AtomWriter& w, const std::vector<Sample>& samples) {
-  const auto syncCount = size_t(std::count_if(samples.begin(), samples.end(),
-                                              [](const Sample& s) { return s.sync; }));
-  if (syncCount == samples.size()) return;  // no table: every sample is a sync sample
-  const size_t atom = w.BeginFull(kStss, 0, 0);
-  w.U32(uint32_t(syncCount));
-  for (size_t i = 0; i < samples.size(); ++i)
-    if (samples[i].sync) w.U32(uint32_t(i + 1));
-  w.End(atom);
-}
-
-void PutSampleSizes(AtomWriter& w, const std::vector<Sample>& samples) {
-  // One size for all, unless that size is 0, which the format reads as "a table follows".
-  const bool common =
-      !samples.empty() && samples.front().size != 0 &&
-      std::all_of(samples.begin(), samples.end(),
-                  [&](const Sample& s) { return s.size == samples.front().size; });
-  const size_t atom = w.BeginFull(kStsz, 0, 0);
-  w.U32(common ? samples.front().size : 0);
-  w.U32(uint32_t(samples.size()));
-  if (!common)
-    for (const Sample& sample : samples) w.U32(sample.size);
-  w.End(atom);
-}
-
-// Samples that follow each other in the file with one description share a chunk. `after` is
-// called after each of the three tables with its type.
-template <typename After>
-void PutChunks(AtomWriter& w, const std::vector<Sample>& samples, After&& after) {
-  std::vector<uint64_t> chunkOffsets;
-  std::vector<uint32_t> chunkCounts, chunkDescriptions;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const Sample& sample = samples[i];
-    const bool continues = i != 0 &&
-                           samples[i - 1].fileOffset + samples[i - 1].size == sample.fileOffset &&
-                           samples[i - 1].descriptionIndex == sample.descriptionIndex;
-    if (continues) {
-      ++chunkCounts.back();
-    } else {
-      chunkOffsets.push_back(sample.fileOffset);
-      chunkCounts.push_back(1);
-      chunkDescriptions.push_back(sample.descriptionIndex);
-    }
-  }
-  const size_t stsc = w.BeginFull(kStsc, 0, 0);
-  const size_t countAt = w.Size();
-  w.U32(0);
-  uint32_t entries = 0;
-  for (size_t c = 0; c < chunkOffsets.size(); ++c) {
-    if (c != 0 && chunkCounts[c] == chunkCounts[c - 1] &&
-        chunkDescriptions[c] == chunkDescriptions[c - 1])
-      continue;
-    w.U32(uint32_t(c + 1));
-    w.U32(chunkCounts[c]);
-    w.U32(chunkDescriptions[c]);
-    ++entries;
-  }
-  PutU32(w.Result().data() + countAt, entries);
-  w.End(stsc);
-  after(kStsc);
-
-  PutSampleSizes(w, samples);
-  after(kStsz);
-
-  const bool wide = std::any_of(chunkOffsets.begin(), chunkOffsets.end(),
-                                [](uint64_t offset) { return offset > kMax32; });
-  const size_t offsets = w.BeginFull(wide ? kCo64 : kStco, 0, 0);
-  w.U32(uint32_t(chunkOffsets.size()));
-  for (uint64_t offset : chunkOffsets) {
-    if (wide)
-      w.U64(offset);
-    else
-      w.U32(uint32_t(offset));
-  }
-  w.End(offsets);
-  after(kStco);
-}
-
 void PutUserData(AtomWriter& w, const UserDataList& list) {
   if (list.items.empty()) return;
   const size_t udta = w.Begin(kUdta);
   for (const UserDataItem& item : list.items) {
     const size_t atom = w.Begin(item.type);
-    if (IsTextItemType(item.type)) {
-      const std::vector<uint8_t> bytes = EncodeTextEntries(item.texts);
-      w.Bytes(bytes.data(), bytes.size());
-    } else {
-      w.Bytes(item.bytes.data(), item.bytes.size());
-    }
+    w.Bytes(item.bytes.data(), item.bytes.size());
     w.End(atom);
   }
   w.End(udta);
@@ -365,7 +248,12 @@ void PutSampleTable(AtomWriter& w, const Media& media) {
   raw.In(kCtts);
   PutSyncSamples(w, media.samples);
   raw.In(kStss);
-  PutChunks(w, media.samples, [&](FourCC table) { raw.In(table); });
+  PutSampleToChunk(w, media.samples);
+  raw.In(kStsc);
+  PutSampleSizes(w, media.samples);
+  raw.In(kStsz);
+  PutChunkOffsets(w, media.samples);
+  raw.In(kStco);
   w.End(stbl);
 }
 
@@ -431,11 +319,7 @@ AtomSource SourceOf(std::vector<uint8_t> inFile, std::vector<uint8_t> built) {
 
 }  // namespace
 
-uint64_t MediaDuration(const Media& media) {
-  uint64_t total = 0;
-  for (const Sample& sample : media.samples) total += sample.duration;
-  return total;
-}
+uint64_t MediaDuration(const Media& media) { return media.samples.Durations().Sum(); }
 
 uint64_t TrackDuration(const Track& track, uint32_t movieTimeScale) {
   if (track.edits.empty()) {
@@ -452,17 +336,6 @@ uint64_t MovieDuration(const Movie& movie) {
   for (const Track& track : movie.tracks)
     longest = std::max(longest, TrackDuration(track, movie.timeScale));
   return longest;
-}
-
-std::vector<uint8_t> EncodeTextEntries(const std::vector<TextEntry>& entries) {
-  AtomWriter w;
-  for (const TextEntry& entry : entries) {
-    const size_t length = std::min<size_t>(entry.text.size(), 0xFFFF);
-    w.U16(uint16_t(length));
-    w.U16(entry.regionCode);
-    w.Bytes(entry.text.data(), length);
-  }
-  return std::move(w.Result());
 }
 
 // The parts of the movie atom that the writer makes anew each time: tracks and user data.

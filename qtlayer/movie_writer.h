@@ -18,9 +18,6 @@ uint64_t MediaDuration(const Media& media);
 uint64_t TrackDuration(const Track& track, uint32_t movieTimeScale);
 uint64_t MovieDuration(const Movie& movie);
 
-// The payload of an international text item: {u16 length, u16 region code, text} per entry.
-std::vector<uint8_t> EncodeTextEntries(const std::vector<TextEntry>& entries);
-
 // The builders below throw std::bad_alloc when memory runs out.
 
 // The whole `moov` atom, header included. Chunk offsets use `co64` for a track whose samples lie

@@ -39,8 +39,12 @@ void RegisterUserData(QTLUserData* userData) { Live<QTLUserData>().insert(userDa
 void UnregisterUserData(QTLUserData* userData) noexcept { Live<QTLUserData>().erase(userData); }
 
 const SampleTimes& TimesOf(QTLTrack& track) {
-  static const SampleTimes noSamples;
-  if (!track.media) return noSamples;
+  if (!track.media) {
+    static const qtl::Media noMedia;
+    static SampleTimes noSamples;
+    noSamples.Refresh(noMedia);
+    return noSamples;
+  }
   track.media->times.Refresh(track.model->media);
   return track.media->times;
 }

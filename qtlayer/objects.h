@@ -29,7 +29,7 @@ struct QTLTimeBase {
 
 struct QTLMedia {
   QTLTrack* track = nullptr;
-  qtl::SampleTimes times;  // sample start times, sizes and sync samples of the track's media
+  qtl::SampleTimes times;  // the media's samples in display order, for the track's searches
   bool editing = false;    // between BeginMediaEdits and EndMediaEdits
   // The decoding state behind the movie's frame pictures, made on first use.
   std::shared_ptr<qtl::FrameDecoder> frames;

@@ -76,7 +76,6 @@ OSErr MakeWorld(GWorldPtr* out, OSType format, const Rect* bounds) noexcept {
   }
   std::memset(world->pixels.get(), 0, static_cast<std::size_t>(bytes));
   world->pixMap = QTLPixMap{world->pixels.get(), rowBytes, *bounds, format, false};
-  world->device.world = world;
   *out = world;
   return noErr;
 }
@@ -169,10 +168,11 @@ void QTL_CALL GetGWorld(CGrafPtr* port, GDHandle* gdh) noexcept {
 }
 
 // A world brings its own device; with no world, the device given (or the main one) is current.
+// A device is known without following it: the main one, or one of a live world.
 void QTL_CALL SetGWorld(CGrafPtr port, GDHandle gdh) noexcept {
   if (port == nullptr) {
-    const bool known = gdh == nullptr || gdh == &mainDevice ||
-                       (gdh->world != nullptr && LiveWorlds().count(gdh->world) != 0);
+    bool known = gdh == nullptr || gdh == &mainDevice;
+    for (const QTLGWorld* world : LiveWorlds()) known = known || gdh == &world->device;
     current = CurrentPort{nullptr, known && gdh != nullptr ? gdh : &mainDevice};
     SetMoviesError(known ? noErr : paramErr);
     return;
@@ -217,7 +217,7 @@ OSErr QTL_CALL MakeImageDescriptionForPixMap(PixMapHandle pixmap, ImageDescripti
   ImageDescription d{};
   d.idSize = sizeof(ImageDescription);
   d.cType = map->format == k24BGRPixelFormat ? OSType{k24BGRPixelFormat} : QTL_FOUR_CC('r', 'a', 'w', ' ');
-  d.dataRefIndex = 0;
+  d.dataRefIndex = 1;  // the movie's own data
   d.vendor = QTL_FOUR_CC('a', 'p', 'p', 'l');
   d.width = static_cast<int16_t>(map->bounds.right - map->bounds.left);
   d.height = static_cast<int16_t>(map->bounds.bottom - map->bounds.top);

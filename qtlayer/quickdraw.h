@@ -10,9 +10,8 @@
 
 #include "qtlayer/dispatch.h"
 
-struct QTLGDevice {
-  GWorldPtr world = nullptr;  // the world it belongs to; null for the main device
-};
+// The main device, and one per world; a device has no state of its own here.
+struct QTLGDevice {};
 
 struct QTLPixMap {
   uint8_t* baseAddr = nullptr;

@@ -11,63 +11,87 @@ namespace qtl {
 // ---- SampleTimes ------------------------------------------------------------------------------
 
 void SampleTimes::Refresh(const Media& media) {
-  const size_t indexed = starts_.size() - 1;
-  if (media.samples.size() < indexed) {
-    starts_.assign(1, 0);
-    bytes_.assign(1, 0);
-    syncs_.clear();
-    isSync_.clear();
-  }
-  const size_t count = media.samples.size();
-  if (count == starts_.size() - 1) return;
-  if (starts_.size() == 1) {
-    // A first, whole indexing (a movie just read) sizes the tables once; appends grow them.
-    starts_.reserve(count + 1);
-    bytes_.reserve(count + 1);
-    isSync_.reserve(count);
-  }
-  for (size_t i = starts_.size() - 1; i < count; ++i) {
-    const Sample& sample = media.samples[i];
-    starts_.push_back(std::min(starts_.back() + int64_t{sample.duration}, kTimeLimit));
-    bytes_.push_back(bytes_.back() + int64_t{sample.size});
-    isSync_.push_back(sample.sync ? 1 : 0);
-    if (sample.sync) syncs_.push_back(static_cast<int64_t>(i));
+  table_ = &media.samples;
+  if (revision_ == table_->Revision() && revision_ != 0) return;
+  revision_ = table_->Revision();
+  reordered_ = table_->HasVaryingCompositionOffsets();
+  sharedOffset_ = table_->empty() ? 0 : table_->CompositionOffsetOf(0);
+  starts_.clear();
+  samples_.clear();
+  bytesBefore_.clear();
+  syncRanks_.clear();
+  if (reordered_) BuildOrder();
+}
+
+void SampleTimes::BuildOrder() {
+  const SampleTable& table = *table_;
+  const size_t count = static_cast<size_t>(table.size());
+  std::vector<int64_t> displayStart(count);
+  for (size_t i = 0; i < count; ++i)
+    displayStart[i] = table.StartOf(i) + table.CompositionOffsetOf(i);
+  samples_.resize(count);
+  std::iota(samples_.begin(), samples_.end(), 0u);
+  std::stable_sort(samples_.begin(), samples_.end(),
+                   [&](uint32_t a, uint32_t b) { return displayStart[a] < displayStart[b]; });
+  starts_.resize(count);
+  bytesBefore_.resize(count + 1);
+  bytesBefore_[0] = 0;
+  for (size_t rank = 0; rank < count; ++rank) {
+    const uint32_t sample = samples_[rank];
+    starts_[rank] = displayStart[sample];
+    bytesBefore_[rank + 1] = bytesBefore_[rank] + table.SizeOf(sample);
+    if (table.IsSync(sample)) syncRanks_.push_back(static_cast<uint32_t>(rank));
   }
 }
 
-int64_t SampleTimes::SampleAt(int64_t t) const {
-  if (t < 0 || t >= TotalDuration()) return -1;
+int64_t SampleTimes::StartOf(int64_t rank) const {
+  if (reordered_) return starts_[static_cast<size_t>(rank)];
+  return table_->StartOf(static_cast<uint64_t>(rank)) + sharedOffset_;
+}
+
+int64_t SampleTimes::EndOf(int64_t rank) const {
+  if (!reordered_) return table_->StartOf(static_cast<uint64_t>(rank) + 1) + sharedOffset_;
+  return StartOf(rank) + table_->DurationOf(SampleOf(rank));
+}
+
+int64_t SampleTimes::FirstStartingAfter(int64_t t, bool orAt) const {
+  if (!reordered_) return table_->FirstStartingAfter(t - sharedOffset_, orAt);
+  const auto it = orAt ? std::lower_bound(starts_.begin(), starts_.end(), t)
+                       : std::upper_bound(starts_.begin(), starts_.end(), t);
+  return it == starts_.end() ? -1 : it - starts_.begin();
+}
+
+int64_t SampleTimes::ShowingAt(int64_t t) const {
+  if (!reordered_) return table_->SampleAt(t - sharedOffset_);
   const auto it = std::upper_bound(starts_.begin(), starts_.end(), t);
-  return (it - starts_.begin()) - 1;
-}
-
-int64_t SampleTimes::FirstSampleStartingAfter(int64_t t, bool orAt) const {
-  const auto end = starts_.end() - 1;  // the last entry is the end, not a sample
-  const auto it = orAt ? std::lower_bound(starts_.begin(), end, t)
-                       : std::upper_bound(starts_.begin(), end, t);
-  return it == end ? -1 : it - starts_.begin();
+  if (it == starts_.begin()) return -1;
+  const int64_t rank = (it - starts_.begin()) - 1;
+  return t < EndOf(rank) ? rank : -1;
 }
 
 int64_t SampleTimes::FirstSyncStartingAfter(int64_t t, bool orAt) const {
-  const auto it = std::partition_point(syncs_.begin(), syncs_.end(), [&](int64_t sample) {
-    const int64_t start = starts_[static_cast<size_t>(sample)];
-    return orAt ? start < t : start <= t;
-  });
-  return it == syncs_.end() ? -1 : *it;
+  const int64_t rank = FirstStartingAfter(t, orAt);
+  if (rank < 0) return -1;
+  if (!reordered_) return table_->FirstSyncFrom(static_cast<uint64_t>(rank));
+  const auto it = std::lower_bound(syncRanks_.begin(), syncRanks_.end(), static_cast<uint32_t>(rank));
+  return it == syncRanks_.end() ? -1 : static_cast<int64_t>(*it);
 }
 
-bool SampleTimes::IsSync(int64_t sample) const {
-  return sample >= 0 && sample < SampleCount() && isSync_[static_cast<size_t>(sample)] != 0;
+bool SampleTimes::IsSync(int64_t rank) const {
+  return rank >= 0 && rank < Count() && table_->IsSync(SampleOf(rank));
 }
 
 int64_t SampleTimes::BytesBetween(int64_t from, int64_t to) const {
-  from = std::max<int64_t>(from, 0);
-  to = std::min(to, TotalDuration());
-  if (from >= to) return 0;
-  const auto first = std::upper_bound(starts_.begin(), starts_.end() - 1, from) - 1;
-  const auto last = std::lower_bound(starts_.begin(), starts_.end() - 1, to);
-  return bytes_[static_cast<size_t>(last - starts_.begin())] -
-         bytes_[static_cast<size_t>(first - starts_.begin())];
+  if (!reordered_) return table_->BytesBetween(from - sharedOffset_, to - sharedOffset_);
+  if (from >= to || starts_.empty()) return 0;
+  int64_t first = ShowingAt(from);
+  if (first < 0) first = FirstStartingAfter(from, true);
+  if (first < 0) return 0;
+  int64_t last = FirstStartingAfter(to, true);
+  if (last < 0) last = Count();
+  if (last <= first) return 0;
+  return static_cast<int64_t>(bytesBefore_[static_cast<size_t>(last)] -
+                              bytesBefore_[static_cast<size_t>(first)]);
 }
 
 // ---- TrackTimeline ----------------------------------------------------------------------------
@@ -146,15 +170,15 @@ int64_t TrackTimeline::MediaTimeAt(int64_t t) const {
 
 bool TrackTimeline::StartsWithCandidate(const SampleTimes& times, const TrackSegment& segment,
                                         bool syncOnly) const {
-  const int64_t sample = times.SampleAt(segment.mediaTime);
-  return sample >= 0 && (!syncOnly || times.IsSync(sample));
+  const int64_t rank = times.ShowingAt(segment.mediaTime);
+  return rank >= 0 && (!syncOnly || times.IsSync(rank));
 }
 
 bool TrackTimeline::Answer(const SampleTimes& times, const TrackSegment& segment,
                            int64_t trackTime, int64_t sample, InterestingTime& answer) const {
   const int64_t segmentEnd = segment.trackStart + segment.duration;
   if (trackTime >= segmentEnd) return false;
-  const int64_t sampleEnd = times.StartOf(sample + 1);
+  const int64_t sampleEnd = times.EndOf(sample);
   const int64_t shownUntil =
       sampleEnd <= segment.mediaTime
           ? trackTime
@@ -192,20 +216,23 @@ bool TrackTimeline::NextInterestingTime(const SampleTimes& times, int flags, int
     const TrackSegment& segment = segments_[next - 1];
     if (Plays(segment, movieScale_, mediaScale_) && t < segment.trackStart + segment.duration) {
       if (edgeOK && t == segment.trackStart && StartsWithCandidate(times, segment, syncOnly)) {
-        sampleFound = Answer(times, segment, t, times.SampleAt(segment.mediaTime), sampleAnswer);
+        sampleFound = Answer(times, segment, t, times.ShowingAt(segment.mediaTime), sampleAnswer);
       } else {
         const int64_t m = segment.mediaTime + MediaOffset(segment, t - segment.trackStart);
         auto firstAfter = [&](bool orAt) {
-          return syncOnly ? times.FirstSyncStartingAfter(m, orAt)
-                          : times.FirstSampleStartingAfter(m, orAt);
+          return syncOnly ? times.FirstSyncStartingAfter(m, orAt) : times.FirstStartingAfter(m, orAt);
         };
         auto trackTimeOf = [&](int64_t sample) {
           return segment.trackStart + TrackOffset(segment, times.StartOf(sample) - segment.mediaTime);
         };
         int64_t sample = firstAfter(edgeOK);
+        int64_t at = sample >= 0 ? trackTimeOf(sample) : t;
         // A sample that begins at m but was already showing before t is not "at t".
-        if (sample >= 0 && trackTimeOf(sample) < t) sample = firstAfter(false);
-        if (sample >= 0) sampleFound = Answer(times, segment, trackTimeOf(sample), sample, sampleAnswer);
+        if (at < t) {
+          sample = firstAfter(false);
+          if (sample >= 0) at = trackTimeOf(sample);
+        }
+        if (sample >= 0) sampleFound = Answer(times, segment, at, sample, sampleAnswer);
       }
     }
   }
@@ -214,10 +241,12 @@ bool TrackTimeline::NextInterestingTime(const SampleTimes& times, int flags, int
     const TrackSegment& segment = segments_[next];
     if (!Plays(segment, movieScale_, mediaScale_)) continue;
     if (StartsWithCandidate(times, segment, syncOnly)) {
-      sampleFound = Answer(times, segment, segment.trackStart, times.SampleAt(segment.mediaTime),
+      sampleFound = Answer(times, segment, segment.trackStart, times.ShowingAt(segment.mediaTime),
                            sampleAnswer);
-    } else if (syncOnly) {
-      const int64_t sample = times.FirstSyncStartingAfter(segment.mediaTime, false);
+    } else {
+      // Nothing (or no key frame) shows at the segment's start: the first that begins in it.
+      const int64_t sample = syncOnly ? times.FirstSyncStartingAfter(segment.mediaTime, false)
+                                      : times.FirstStartingAfter(segment.mediaTime, false);
       if (sample >= 0) {
         const int64_t at =
             segment.trackStart + TrackOffset(segment, times.StartOf(sample) - segment.mediaTime);

@@ -1,7 +1,11 @@
 // Lookup forms of a track's timing, so that every question about "which sample is showing at
 // this time" and "what is the next interesting time" costs O(log n) in the number of samples
-// and edits: prefix sums of sample durations and sizes, the sync samples in order, and the edit
-// list as absolute track segments.
+// and edits: the media's samples in the order they are shown, and the edit list as absolute
+// track segments.
+//
+// A track shows a sample at its display time: its decoding time plus its composition offset,
+// mapped through the edit list. Searches, walks and data sizes of tracks and movies use display
+// times; the media routines keep to decoding times, as the sample table stores them.
 #pragma once
 
 #include <cstdint>
@@ -12,30 +16,46 @@
 
 namespace qtl {
 
-// Per-media sample tables in prefix form. Extended incrementally as samples are appended.
+// A media's samples in display order. Positions in that order ("ranks") count from 0. When all
+// samples share one composition offset the rank is the sample number and nothing is stored;
+// otherwise the order is built once per change of the sample table, with the sync samples and
+// the byte counts in that order.
 class SampleTimes {
  public:
-  // Brings the tables up to date with media.samples (appends are incremental).
+  // Brings the order up to date with media.samples; call before each use.
   void Refresh(const Media& media);
 
-  int64_t SampleCount() const { return static_cast<int64_t>(starts_.size()) - 1; }
-  int64_t TotalDuration() const { return starts_.back(); }
-  int64_t StartOf(int64_t sample) const { return starts_[static_cast<size_t>(sample)]; }
-  // The sample covering media time t (0-based), or -1 when t lies outside the media.
-  int64_t SampleAt(int64_t t) const;
-  // The first sample starting after t (or at t when `orAt`), -1 if none.
-  int64_t FirstSampleStartingAfter(int64_t t, bool orAt) const;
-  // The first sync sample starting after t (or at t when `orAt`), -1 if none.
+  int64_t Count() const { return static_cast<int64_t>(table_->size()); }
+  // The media's length in decoding time.
+  int64_t TotalDuration() const { return table_->TotalDuration(); }
+  // Where the sample at `rank` begins to show, and where its duration ends, in media time.
+  int64_t StartOf(int64_t rank) const;
+  int64_t EndOf(int64_t rank) const;
+  // The rank showing at media time t, -1 when none is.
+  int64_t ShowingAt(int64_t t) const;
+  // The first rank starting after t (or at t when `orAt`), -1 if none.
+  int64_t FirstStartingAfter(int64_t t, bool orAt) const;
+  // The first sync sample's rank starting after t (or at t when `orAt`), -1 if none.
   int64_t FirstSyncStartingAfter(int64_t t, bool orAt) const;
-  bool IsSync(int64_t sample) const;
-  // Bytes of the samples whose spans overlap [from, to) in media time.
+  bool IsSync(int64_t rank) const;
+  // Bytes of the samples whose display spans overlap [from, to) in media time.
   int64_t BytesBetween(int64_t from, int64_t to) const;
 
  private:
-  std::vector<int64_t> starts_{0};   // starts_[i] = media time where sample i begins; last = end
-  std::vector<int64_t> bytes_{0};    // bytes_[i] = total size of samples before i
-  std::vector<int64_t> syncs_;       // 0-based sync sample numbers, ascending
-  std::vector<uint8_t> isSync_;
+  uint64_t SampleOf(int64_t rank) const {
+    return reordered_ ? samples_[static_cast<size_t>(rank)] : static_cast<uint64_t>(rank);
+  }
+  void BuildOrder();
+
+  const SampleTable* table_ = nullptr;
+  uint64_t revision_ = 0;
+  int64_t sharedOffset_ = 0;  // the composition offset of every sample, when not reordered
+  bool reordered_ = false;
+  // When reordered, by rank:
+  std::vector<int64_t> starts_;       // display start
+  std::vector<uint32_t> samples_;     // the sample number
+  std::vector<uint64_t> bytesBefore_; // bytes of the ranks before (one more entry: the total)
+  std::vector<uint32_t> syncRanks_;   // ranks of sync samples, ascending
 };
 
 // One piece of a track's timeline: `duration` movie units from `trackStart`, showing the media

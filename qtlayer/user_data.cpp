@@ -4,9 +4,8 @@
 
 #include "qtlayer/errors.h"
 #include "qtlayer/handles.h"
-#include "qtlayer/movie_reader.h"
-#include "qtlayer/movie_writer.h"
 #include "qtlayer/objects.h"
+#include "qtlayer/text_entries.h"
 
 namespace qtl {
 namespace {
@@ -31,26 +30,14 @@ std::vector<uint8_t> BytesOf(Handle data) {
   return std::vector<uint8_t>(begin, begin + size);
 }
 
-// True when bytes are exactly a sequence of text entries (none for no bytes).
-bool AreTextEntries(const std::vector<uint8_t>& bytes) {
-  size_t at = 0;
-  while (bytes.size() - at >= 4) {
-    const size_t length = (size_t{bytes[at]} << 8) | bytes[at + 1];
-    if (length > bytes.size() - at - 4) return false;
-    at += 4 + length;
-  }
-  return at == bytes.size();
-}
-
-// A text item keeps its entries; any other item keeps them encoded in its bytes.
+// The text entries of an item; writing them back replaces the item's bytes, which happens only
+// when a program sets or removes one of its texts.
 std::vector<TextEntry> TextsOf(const UserDataItem& item) {
-  if (IsTextItemType(item.type)) return item.texts;
   return DecodeTextEntries(item.bytes.data(), item.bytes.size());
 }
 
-void SetTexts(UserDataItem& item, std::vector<TextEntry> texts) {
-  if (IsTextItemType(item.type)) item.texts = std::move(texts);
-  else item.bytes = EncodeTextEntries(texts);
+void SetTexts(UserDataItem& item, const std::vector<TextEntry>& texts) {
+  item.bytes = EncodeTextEntries(texts);
 }
 
 // The entry for a region (the low 16 bits of the tag), or texts.end().
@@ -127,8 +114,7 @@ OSErr GetUserData(UserData theUserData, Handle data, OSType udType, int32_t inde
   return Guarded<OSErr>(memFullErr, [&] {
     const UserDataItem* item = ItemAt(*userData->list, udType, index);
     if (item == nullptr) return Fail(userDataItemNotFound);
-    const std::vector<uint8_t> bytes = IsTextItemType(item->type) ? EncodeTextEntries(item->texts) : item->bytes;
-    if (!AssignHandle(data, bytes.data(), bytes.size())) return Fail(memFullErr);
+    if (!AssignHandle(data, item->bytes.data(), item->bytes.size())) return Fail(memFullErr);
     return Succeed();
   });
 }
@@ -137,13 +123,7 @@ OSErr AddUserData(UserData theUserData, Handle data, OSType udType) noexcept {
   QTLUserData* userData = ListAndHandle(theUserData, data);
   if (userData == nullptr) return GetMoviesError();
   return Guarded<OSErr>(memFullErr, [&] {
-    UserDataItem item;
-    item.type = udType;
-    std::vector<uint8_t> bytes = BytesOf(data);
-    if (!IsTextItemType(udType)) item.bytes = std::move(bytes);
-    else if (AreTextEntries(bytes)) item.texts = DecodeTextEntries(bytes.data(), bytes.size());
-    else item.texts.push_back({0, std::string(bytes.begin(), bytes.end())});
-    userData->list->items.push_back(std::move(item));
+    userData->list->items.push_back(UserDataItem{udType, BytesOf(data)});
     return Succeed();
   });
 }
@@ -180,12 +160,12 @@ OSErr AddUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
   return Guarded<OSErr>(memFullErr, [&] {
     UserDataList& list = *userData->list;
     const std::vector<uint8_t> bytes = BytesOf(data);
-    // An entry's length field is 16 bits.
-    if (bytes.size() > 0xFFFF) return Fail(paramErr);
+    // An entry's length field is 16 bits: a longer text is refused, never cut.
+    if (bytes.size() > kMaxTextEntryLength) return Fail(paramErr);
     UserDataItem* item = ItemAt(list, udType, index);
     if (item == nullptr) {
       if (index != CountOf(list, udType) + 1) return Fail(userDataItemNotFound);
-      list.items.push_back(UserDataItem{udType, {}, {}});
+      list.items.push_back(UserDataItem{udType, {}});
       item = &list.items.back();
     }
     std::vector<TextEntry> texts = TextsOf(*item);
@@ -193,7 +173,7 @@ OSErr AddUserDataText(UserData theUserData, Handle data, OSType udType, int32_t 
     std::string text(bytes.begin(), bytes.end());
     if (it != texts.end()) it->text = std::move(text);
     else texts.push_back({static_cast<uint16_t>(itlRegionTag), std::move(text)});
-    SetTexts(*item, std::move(texts));
+    SetTexts(*item, texts);
     return Succeed();
   });
 }
@@ -213,7 +193,7 @@ OSErr RemoveUserDataText(UserData theUserData, OSType udType, int32_t index,
       auto& items = userData->list->items;
       items.erase(items.begin() + (item - items.data()));
     } else {
-      SetTexts(*item, std::move(texts));
+      SetTexts(*item, texts);
     }
     return Succeed();
   });

@@ -1,8 +1,8 @@
-// User data lists: items of four-char-code types, counted per type from 1. International text
-// items (types whose first byte is 0xA9) hold one text per region code. Reading such an item
-// with GetUserData gives its entries in the file's form ({u16 length, u16 region, text}...);
-// adding one with AddUserData takes bytes of that form, or, when the bytes are not of that form,
-// stores them as the item's text for region 0.
+// User data lists: items of four-char-code types, counted per type from 1. GetUserData and
+// AddUserData move an item's bytes exactly as they are, whatever its type. The text routines
+// read and set one text per region code in the item's bytes taken as text entries
+// ({u16 length, u16 region, text}..., the form of international text items, types whose first
+// byte is 0xA9); a text longer than an entry can hold (65,535 bytes) is refused with paramErr.
 #pragma once
 
 #include "qtlayer/dispatch.h"

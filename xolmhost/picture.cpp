@@ -106,23 +106,31 @@ bool ReadWorld(const QTDispatchTable& qt, GWorldPtr world, RgbImage* image) {
   image->width = width;
   image->height = height;
   image->pixels.resize(static_cast<size_t>(width) * height);
+  if (format != k16BE555PixelFormat && format != k24RGBPixelFormat && format != k24BGRPixelFormat &&
+      format != k32ARGBPixelFormat)
+    return false;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = base + static_cast<size_t>(y) * rowBytes;
-    for (int32_t x = 0; x < width; ++x) {
-      uint32_t r, g, b;
-      switch (format) {
-        case k16BE555PixelFormat: {
+    uint32_t* out = image->pixels.data() + static_cast<size_t>(y) * width;
+    switch (format) {
+      case k16BE555PixelFormat:
+        for (int32_t x = 0; x < width; ++x) {
           const uint32_t v = uint32_t{row[2 * x]} << 8 | row[2 * x + 1];
           auto widen = [](uint32_t c) { return (c << 3) | (c >> 2); };
-          r = widen((v >> 10) & 0x1F), g = widen((v >> 5) & 0x1F), b = widen(v & 0x1F);
-          break;
+          out[x] = widen((v >> 10) & 0x1F) << 16 | widen((v >> 5) & 0x1F) << 8 | widen(v & 0x1F);
         }
-        case k24RGBPixelFormat: r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2]; break;
-        case k24BGRPixelFormat: b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2]; break;
-        case k32ARGBPixelFormat: r = row[4 * x + 1], g = row[4 * x + 2], b = row[4 * x + 3]; break;
-        default: return false;
-      }
-      image->pixels[static_cast<size_t>(y) * width + x] = r << 16 | g << 8 | b;
+        break;
+      case k24RGBPixelFormat:
+        for (int32_t x = 0; x < width; ++x)
+          out[x] = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
+        break;
+      case k24BGRPixelFormat:
+        for (int32_t x = 0; x < width; ++x)
+          out[x] = uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
+        break;
+      default:  // A, R, G, B
+        for (int32_t x = 0; x < width; ++x)
+          out[x] = uint32_t{row[4 * x + 1]} << 16 | uint32_t{row[4 * x + 2]} << 8 | row[4 * x + 3];
     }
   }
   return true;

@@ -1,17 +1,18 @@
 // The pictures of 300 successive frames of a 640 x 480 H.264 movie (ffmpeg's, with B-frames),
 // taken one by one through the host and straight from the media library, beside ffmpeg decoding
 // the same 300 frames to raw RGB in the same run. The ratios printed at the end are ffmpeg's time
-// over ours: 1.0 or more means we keep up.
+// over ours: 1.0 or more means we keep up. Each timed walk asks for frames 0 to 299 in turn: the
+// first restarts the decoder at the movie's first sync sample, the others go on from there.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/support/pairs.h"
 #include "qtlayer/dispatch.h"
 #include "xolmhost/host.h"
 
@@ -37,17 +38,7 @@ const std::string& MoviePath() {
   return path;
 }
 
-// Seconds per iteration of each side, for the ratios.
-double hostSeconds = 0, directSeconds = 0, ffmpegSeconds = 0;
-
-template <typename Body>
-void Timed(benchmark::State& state, double& seconds, Body body) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) body();
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-            static_cast<double>(state.iterations());
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
-}
+void CountFrames(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.iterations()) * kFrames); }
 
 // EditableMovie.Picture at each frame in turn, as a host program reads it.
 void BM_PictureWalkThroughHost(benchmark::State& state) {
@@ -55,12 +46,13 @@ void BM_PictureWalkThroughHost(benchmark::State& state) {
   host.load(xolmhost::PluginPath(XOLM_PLUGIN_DIR, "kinetar"));
   xolmhost::Object movie = host.invoke(host.folderItem(MoviePath()), "OpenEditableMovie").obj();
   bool complete = true;
-  Timed(state, hostSeconds, [&] {
+  for (auto _ : state) {
     for (int k = 0; k < kFrames; ++k) {
       host.set(movie, "Position", (k + 0.5) / kRate);
       complete = complete && !host.get(movie, "Picture").obj().isNil();
     }
-  });
+  }
+  CountFrames(state);
   if (!complete) state.SkipWithError("a frame had no picture");
 }
 
@@ -75,13 +67,15 @@ void BM_GetMoviePictWalk(benchmark::State& state) {
   qt.NewMovieFromFile(&movie, file, &resourceId, nullptr, newMovieActive, nullptr);
   const int64_t scale = qt.GetMovieTimeScale(movie);
   bool complete = true;
-  Timed(state, directSeconds, [&] {
+  for (auto _ : state) {
     for (int k = 0; k < kFrames; ++k) {
-      PicHandle picture = qt.GetMoviePict(movie, static_cast<TimeValue>((2 * k + 1) * scale / (2 * kRate)));
+      const auto time = static_cast<TimeValue>((2 * k + 1) * scale / (2 * kRate));
+      PicHandle picture = qt.GetMoviePict(movie, time);
       complete = complete && picture != nullptr;
       qt.KillPicture(picture);
     }
-  });
+  }
+  CountFrames(state);
   if (!complete) state.SkipWithError("a frame had no picture");
   qt.DisposeMovie(movie);
   qt.CloseMovieFile(file);
@@ -91,9 +85,9 @@ void BM_FfmpegRawDecode(benchmark::State& state) {
   const std::string command = "ffmpeg -v error -i '" + MoviePath() + "' -frames:v " +
                               std::to_string(kFrames) +
                               " -f rawvideo -pix_fmt rgb24 -y /dev/null";
-  Timed(state, ffmpegSeconds, [&] {
+  for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
-  });
+  CountFrames(state);
 }
 
 }  // namespace
@@ -102,13 +96,10 @@ BENCHMARK(BM_PictureWalkThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_GetMoviePictWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FfmpegRawDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  if (ffmpegSeconds > 0 && hostSeconds > 0)
-    std::printf("300 frames 640x480 H.264: ffmpeg / EditableMovie.Picture = %.2f\n",
-                ffmpegSeconds / hostSeconds);
-  if (ffmpegSeconds > 0 && directSeconds > 0)
-    std::printf("300 frames 640x480 H.264: ffmpeg / GetMoviePict = %.2f\n", ffmpegSeconds / directSeconds);
-  benchmark::Shutdown();
-}
+constexpr xolm::bench::Pair kPairs[] = {
+    {"300 frames 640x480 H.264: EditableMovie.Picture vs ffmpeg to raw RGB",
+     "BM_PictureWalkThroughHost/min_time:3.000/real_time", "BM_FfmpegRawDecode/min_time:3.000/real_time", 1.0},
+    {"300 frames 640x480 H.264: GetMoviePict vs ffmpeg to raw RGB",
+     "BM_GetMoviePictWalk/min_time:3.000/real_time", "BM_FfmpegRawDecode/min_time:3.000/real_time", 1.0},
+};
+XOLM_BENCHMARK_MAIN(kPairs)

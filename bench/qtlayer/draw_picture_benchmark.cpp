@@ -1,18 +1,16 @@
 // DrawPicture of a 1920 x 1080 picture into a 640 x 360 world, beside libswscale's area filter
 // scaling the same pixels (A, R, G, B) between the same sizes with a context made once. Prints
-// the ratio baseline time / DrawPicture time at the end (1.0 or more: DrawPicture is no slower).
+// the pair's ratio, baseline time over DrawPicture's (the goal is 1.0 or more).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench/support/pairs.h"
 #include "qtlayer/dispatch.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();
@@ -99,27 +97,11 @@ void BM_SwscaleAreaBaseline(benchmark::State& state) {
 BENCHMARK(BM_DrawPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwscaleAreaBaseline)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so that main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
+constexpr xolm::bench::Pair kPairs[] = {
+    {"DrawPicture 1920x1080 -> 640x360 vs libswscale area filter", "BM_DrawPicture",
+     "BM_SwscaleAreaBaseline", 1.0},
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("BM_DrawPicture");
-  const auto base = reporter.times.find("BM_SwscaleAreaBaseline");
-  if (ours != reporter.times.end() && base != reporter.times.end() && ours->second > 0)
-    std::printf("DrawPicture 1920x1080 -> 640x360: ratio %.2f (libswscale area filter / DrawPicture)\n",
-                base->second / ours->second);
-  benchmark::Shutdown();
-  return 0;
-}
+XOLM_BENCHMARK_MAIN(kPairs)

@@ -174,6 +174,63 @@ TEST_F(EditableMovieTest, CreationFailuresGiveNil) {
   EXPECT_EQ(host.get(movie, "TimeDuration").i(), 20);
 }
 
+// The offset of the atom at `path` ("moov/trak/mdia", the `nth` (from 1) track for "trak") in
+// a file's bytes, or npos.
+size_t AtomAt(const std::string& bytes, const std::string& path, int nth = 1) {
+  size_t begin = 0, end = bytes.size(), found = std::string::npos;
+  for (size_t from = 0; from < path.size(); from += 5) {
+    const std::string type = path.substr(from, 4);
+    int skip = type == "trak" ? nth - 1 : 0;
+    found = std::string::npos;
+    for (size_t at = begin; at + 8 <= end;) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+      const size_t size = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+      if (size < 8 || at + size > end) return std::string::npos;
+      if (bytes.compare(at + 4, 4, type) == 0 && skip-- == 0) {
+        found = at;
+        begin = at + 8;
+        end = at + size;
+        break;
+      }
+      at += size;
+    }
+    if (found == std::string::npos) return found;
+  }
+  return found;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A movie with a track whose sample table is missing or contradicts itself could not be saved
+// whole: it is not opened (nil), and its file stays as it was.
+TEST_F(EditableMovieTest, MovieWithADamagedSampleTableIsNotOpened) {
+  const std::string made = scratch.file("made.mov");
+  RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=10:duration=1 "
+          "-f lavfi -i sine=sample_rate=8000:duration=1 -c:v mjpeg -c:a pcm_s16le '" + made + "'");
+  const std::string good = FileBytes(made);
+  const struct { const char* name; const char* atom; size_t at; std::string bytes; } damages[] = {
+      {"no media information", "moov/trak/mdia/minf", 4, "skip"},
+      {"no sample table", "moov/trak/mdia/minf/stbl", 4, "skip"},
+      {"no sample sizes", "moov/trak/mdia/minf/stbl/stsz", 4, "skip"},
+      {"durations of more samples than there are", "moov/trak/mdia/minf/stbl/stts", 16, "\x01"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string bytes = good;
+    const size_t at = AtomAt(bytes, damage.atom, 2);  // the sound track; the video stays whole
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + damage.at, damage.bytes.size(), damage.bytes);
+    const std::string path = scratch.file("damaged.mov");
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+    EXPECT_TRUE(openMovie(path).isNil());
+    EXPECT_TRUE(FileBytes(path) == bytes);
+  }
+  EXPECT_FALSE(openMovie(made).isNil());
+}
+
 TEST_F(EditableMovieTest, MovieTheHostMadeItselfHasNothingToSave) {
   Object movie = host.newObject("EditableMovie");
   EXPECT_EQ(host.get(movie, "TrackCount").i(), 0);
@@ -185,6 +242,9 @@ TEST_F(EditableMovieTest, MovieTheHostMadeItselfHasNothingToSave) {
   EXPECT_EQ(host.invoke(userData, "UserDataCount", {"abcd"}).i(), 0);
   host.set(movie, "TimeValue", 7);
   EXPECT_EQ(host.get(movie, "TimeValue").i(), 7);
+  // No movie, so no time scale: the seconds read 0, not a division by zero.
+  EXPECT_EQ(host.get(movie, "Position").d(), 0.0);
+  EXPECT_EQ(host.get(movie, "Duration").d(), 0.0);
 }
 
 TEST_F(EditableMovieTest, UserDataReadsMakeDistinctObjectsOverOneList) {

@@ -134,6 +134,7 @@ TEST_F(TrackTest, TrackTheHostMadeItselfDoesNothing) {
   host.invoke(track, "FindFirstSample");
   host.invoke(track, "FindNextKeyFrame");
   EXPECT_EQ(host.get(track, "TrackID").i(), 0);
+  EXPECT_EQ(host.get(track, "Duration").d(), 0.0);  // no movie time scale to divide by
 }
 
 // Packet times of one stream in movie units: ffprobe's times in the stream's time base, scaled to
@@ -218,6 +219,45 @@ INSTANTIATE_TEST_SUITE_P(
         FfmpegCase{"mpeg4", "-c:v mpeg4 -g 4 -bf 0 -movie_timescale 600 -video_track_timescale 600",
                    false, 600, 600}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ffmpeg's default H.264 has B-frames, so frames are shown in another order than they are decoded
+// (composition offsets), behind an edit list that starts at the composition delay. A track shows
+// each frame at its display time: walks and searches land there, and a search from a time between
+// two frames goes to the next frame shown after that time, whatever was decoded first.
+TEST_F(TrackTest, FramesAreFoundWherePlayersShowThem) {
+  const std::string path = scratch.file("h264.mp4");
+  RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -c:v libx264 -g 12 "
+          "'" + path + "'");
+  Object movie = openMovie(path);
+  ASSERT_FALSE(movie.isNil());
+  Object track = host.invoke(movie, "Track", {1}).obj();
+  const int32_t scale = host.get(movie, "TimeScale").i();
+  const std::vector<int32_t> frames = PacketTimes(path, "v:0", false, scale);
+  const std::vector<int32_t> keys = PacketTimes(path, "v:0", true, scale);
+  ASSERT_EQ(frames.size(), 50u);
+  ASSERT_GT(keys.size(), 1u);
+  ASSERT_NE(Probe(path, "stream=has_b_frames", "v:0"), "has_b_frames=0\n");
+  EXPECT_EQ(samples(movie, track), frames);
+  EXPECT_EQ(keyFrames(movie, track), keys);
+  host.invoke(track, "FindFirstKeyFrame");
+  EXPECT_EQ(host.get(movie, "TimeValue").i(), 0);
+
+  // From between two frames, the next frame shown; from just after a key frame, the next key frame.
+  host.set(movie, "TimeValue", frames[7] + 1);
+  host.invoke(track, "FindNextSample");
+  EXPECT_EQ(host.get(movie, "TimeValue").i(), frames[8]);
+  host.set(movie, "TimeValue", keys[0] + 1);
+  host.invoke(track, "FindNextKeyFrame");
+  EXPECT_EQ(host.get(movie, "TimeValue").i(), keys[1]);
+
+  int64_t bytes = 0;
+  std::istringstream sizes(RunTool("ffprobe -v error -select_streams v:0 -show_entries packet=size "
+                                   "-of csv=p=0 '" + path + "'"));
+  for (std::string line; std::getline(sizes, line);) bytes += std::stoll(line);
+  const int32_t duration = host.get(movie, "TimeDuration").i();
+  EXPECT_EQ(host.invoke(movie, "DataSize", {0, duration}).i(), bytes);
+  EXPECT_EQ(host.invoke(track, "DataSize", {0, duration}).i(), bytes);
+}
 
 }  // namespace
 }  // namespace kinetar::testing

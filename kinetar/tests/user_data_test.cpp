@@ -96,6 +96,44 @@ TEST_F(UserDataTest, TextItemsHoldOneTextPerRegion) {
   EXPECT_EQ(text.bytes(), "Titel");
 }
 
+// Values are bytes: a text type gets no entry header added, a long value is not cut, and items
+// nobody edited go back into the file as they were, whatever they hold.
+TEST_F(UserDataTest, ValuesAreStoredAsGivenAndUneditedItemsAreSavedAsTheyWere) {
+  const struct { std::string type, value; } items[] = {
+      {"\xA9nam", "eleven byte"},                              // no entry header around it
+      {"\xA9" "cmt", std::string("\0\x02\0\0hi\xEE", 7)},      // an entry, then a stray byte
+      {"\xA9inf", std::string("\0\x09\0\0hello", 9)},          // a length that counts its header
+      {"\xA9" "day", std::string(81920, 'd')},                  // longer than an entry can hold
+  };
+  for (const auto& item : items) host.invoke(userData, "AddUserData", {item.type, item.value});
+  const auto expectItems = [&](const Object& list) {
+    for (const auto& item : items) {
+      Value value;
+      EXPECT_TRUE(host.invoke(list, "GetUserData", {item.type, 1, xolmhost::ByRef(value)}).b());
+      EXPECT_EQ(value.bytes(), item.value) << item.type;
+    }
+  };
+  expectItems(userData);
+  const std::string path = scratch.file("ud.mov");
+  userData = Object{};
+  movie = Object{};  // saved
+  movie = openMovie(path);
+  userData = host.get(movie, "UserData").obj();
+  expectItems(userData);
+  // Another change saves the file again; the items nobody touched keep their bytes.
+  host.invoke(userData, "SetUserDataText", {"\xA9" "ART", 1, "Artist", 0});
+  userData = Object{};
+  movie = Object{};
+  movie = openMovie(path);
+  userData = host.get(movie, "UserData").obj();
+  expectItems(userData);
+  Value text;
+  EXPECT_TRUE(host.invoke(userData, "GetUserDataText", {"\xA9" "ART", 1, xolmhost::ByRef(text), 0}).b());
+  EXPECT_EQ(text.bytes(), "Artist");
+  EXPECT_TRUE(host.invoke(userData, "GetUserDataText", {"\xA9" "cmt", 1, xolmhost::ByRef(text), 0}).b());
+  EXPECT_EQ(text.bytes(), "hi");
+}
+
 TEST_F(UserDataTest, ObjectThatOutlivesItsMovieDoesNothing) {
   host.invoke(userData, "AddUserData", {"keep", "1"});
   movie = Object{};  // saved and disposed of; the QTUserData keeps no lock

@@ -19,6 +19,7 @@
 #include "qtlayer/movie_file_layout.h"
 #include "qtlayer/movie_reader.h"
 #include "qtlayer/movie_writer.h"
+#include "qtlayer/text_entries.h"
 #include "test_support/command.h"
 #include "test_support/scratch_directory.h"
 
@@ -172,7 +173,7 @@ WrittenMovie WriteSampleMovie(MovieFileIO& file, MovieFileLayout& layout) {
     out.frames.push_back(bytes);
   }
   video.edits = {{10, -1, 0x10000}, {60, 0, 0x10000}};
-  video.userData.items.push_back({kTitle, {}, {{0, "Camera"}}});
+  video.userData.items.push_back({kTitle, EncodeTextEntries({{0, "Camera"}})});
 
   Track sound;
   sound.id = 2;
@@ -191,11 +192,13 @@ WrittenMovie WriteSampleMovie(MovieFileIO& file, MovieFileLayout& layout) {
   movie.tracks = {video, sound};
   movie.otherAtoms = {{kPlain, {1, 2, 3}}};
   movie.userData.items = {
-      {kTitle, {}, {{0, "Hello"}, {1, "Bonjour"}}},
-      {kLoop, {0, 0, 0, 1}, {}},
-      {kPlain, {'x', 0, 'y'}, {}},
-      {kPlain, {}, {}},
-      {kCopyright, {}, {{0, "(c) us"}}},
+      {kTitle, EncodeTextEntries({{0, "Hello"}, {1, "Bonjour"}})},
+      {kLoop, {0, 0, 0, 1}},
+      {kPlain, {'x', 0, 'y'}},
+      {kPlain, {}},
+      {kCopyright, EncodeTextEntries({{0, "(c) us"}})},
+      // Not an exact entry list: a trailing byte; kept as it is all the same.
+      {kComment, {0, 1, 0, 0, 'x', 0xEE}},
   };
   EXPECT_EQ(AddMovieAtom(file, layout, movie), noErr);
   return out;
@@ -206,11 +209,6 @@ void ExpectSameUserData(const UserDataList& a, const UserDataList& b) {
   for (size_t i = 0; i < a.items.size(); ++i) {
     EXPECT_EQ(a.items[i].type, b.items[i].type);
     EXPECT_EQ(a.items[i].bytes, b.items[i].bytes);
-    ASSERT_EQ(a.items[i].texts.size(), b.items[i].texts.size());
-    for (size_t t = 0; t < a.items[i].texts.size(); ++t) {
-      EXPECT_EQ(a.items[i].texts[t].regionCode, b.items[i].texts[t].regionCode);
-      EXPECT_EQ(a.items[i].texts[t].text, b.items[i].texts[t].text);
-    }
   }
 }
 
@@ -261,8 +259,8 @@ void ExpectSameMovie(const Movie& written, const Movie& read) {
     }
     ASSERT_EQ(r.media.samples.size(), w.media.samples.size());
     for (size_t s = 0; s < r.media.samples.size(); ++s) {
-      const Sample& ws = w.media.samples[s];
-      const Sample& rs = r.media.samples[s];
+      const Sample ws = w.media.samples[s];
+      const Sample rs = r.media.samples[s];
       ASSERT_TRUE(rs.fileOffset == ws.fileOffset && rs.size == ws.size &&
                   rs.duration == ws.duration && rs.sync == ws.sync &&
                   rs.compositionOffset == ws.compositionOffset &&
@@ -358,7 +356,8 @@ TEST(MovieFormatRoundTrip, TimesPast32BitsAndNegativeOffsetsUseVersion1Tables) {
   movie.tracks.push_back(VideoTrack(1, 2, 2, 600));
   Track& track = movie.tracks[0];
   track.modificationTime = uint64_t(1) << 34;
-  track.media.samples = {{100, 5, 0xFFFFFFFF, 1, true, 7}, {105, 5, 0xFFFFFFFF, 1, false, -7}};
+  track.media.samples.push_back({100, 5, 0xFFFFFFFF, 1, true, 7});
+  track.media.samples.push_back({105, 5, 0xFFFFFFFF, 1, false, -7});
   track.edits = {{int64_t(1) << 33, int64_t(1) << 32, 0x8000}};
   const std::vector<uint8_t> atom = BuildMovieAtom(movie);
   for (const char* header : {"moov/mvhd", "moov/trak/tkhd", "moov/trak/edts/elst", "moov/trak/mdia/mdhd",
@@ -436,7 +435,7 @@ TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
       {"smaller: in place, the rest free", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
        {"ftyp", "wide", "mdat", "moov", "free"}},
       {"larger at the end of the file: in place",
-       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}}); },
+       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})}); },
        false, {"ftyp", "wide", "mdat", "moov"}},
       {"larger before media data: appended, the old one freed",
        [](Movie& m, uint64_t offset) {
@@ -510,7 +509,7 @@ TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
   const std::vector<uint8_t> before = file.Bytes();
   uint64_t offset = 0;
   EXPECT_EQ(AppendMediaData(file, layout, garbage, sizeof garbage, offset), ioErr);
-  movie.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}});
+  movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
   EXPECT_EQ(file.Bytes(), before);
   movie.userData.items.clear();  // smaller: fits in place
@@ -576,10 +575,10 @@ TEST(MovieFormatSave, TheSecondOfTwoMoviesOverOneFileWritesByTheFileAsItIs) {
     movie.tracks[0].media.samples.push_back({offset, 24, 20, 1, true});
   };
   appendFrame(first, firstLayout, 0x11);
-  first.userData.items.push_back({kComment, {}, {{0, std::string(2000, '1')}}});
+  first.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(2000, '1')}})});
   ASSERT_EQ(UpdateMovieAtom(file, firstLayout, first), noErr);
   appendFrame(second, secondLayout, 0x22);
-  second.userData.items.push_back({kComment, {}, {{0, "2"}}});
+  second.userData.items.push_back({kComment, EncodeTextEntries({{0, "2"}})});
   ASSERT_EQ(UpdateMovieAtom(file, secondLayout, second), noErr);
 
   Movie reread;
@@ -587,7 +586,7 @@ TEST(MovieFormatSave, TheSecondOfTwoMoviesOverOneFileWritesByTheFileAsItIs) {
   EXPECT_FALSE(layout.damagedTail);
   EXPECT_EQ(layout.end, file.Size());
   ExpectSameUserData(reread.userData, second.userData);
-  const Sample& added = reread.tracks[0].media.samples.back();
+  const Sample added = reread.tracks[0].media.samples.back();
   ASSERT_EQ(reread.tracks[0].media.samples.size(), 4u);
   EXPECT_EQ(file.Bytes()[added.fileOffset], 0x22);
   EXPECT_EQ(file.Bytes()[added.fileOffset + 23], 0x22);
@@ -605,7 +604,7 @@ TEST(MovieFormatSave, StrayTailBytesAreWrittenOver) {
   ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
   EXPECT_FALSE(layout.damagedTail);
   EXPECT_EQ(layout.end, end);
-  movie.userData.items.push_back({kComment, {}, {{0, std::string(300, 'x')}}});
+  movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
   Movie reread;
   ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
@@ -718,7 +717,7 @@ void ExpectAsFfprobeSeesIt(const std::string& path, size_t videoTracks, size_t s
     ASSERT_EQ(packets.size(), media.samples.size());
     int64_t time = track.edits.empty() ? 0 : -std::max<int64_t>(track.edits[0].mediaTime, 0);
     for (size_t s = 0; s < packets.size(); ++s) {
-      const Sample& sample = media.samples[s];
+      const Sample sample = media.samples[s];
       ASSERT_EQ(packets[s].dts, time) << "sample " << s + 1;
       ASSERT_EQ(packets[s].pts, time + sample.compositionOffset) << "sample " << s + 1;
       ASSERT_EQ(packets[s].key, sample.sync) << "sample " << s + 1;
@@ -769,7 +768,10 @@ TEST_F(MovieFormatFfmpeg, MetadataShowsAsTextItems) {
   ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
   std::map<FourCC, std::string> texts;
   for (const UserDataItem& item : movie.userData.items)
-    if (IsTextItemType(item.type) && !item.texts.empty()) texts[item.type] = item.texts[0].text;
+    if ((item.type >> 24) == 0xA9) {
+      const std::vector<TextEntry> entries = DecodeTextEntries(item.bytes.data(), item.bytes.size());
+      if (!entries.empty()) texts[item.type] = entries[0].text;
+    }
   EXPECT_EQ(texts[kTitle], "Hello");
   EXPECT_EQ(texts[MakeFourCC('\xA9', 'c', 'm', 't')] + texts[kComment], "World");
 }
@@ -829,7 +831,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
     RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -c:v png " +
                flags + " '" + path + "'");
     const std::vector<uint8_t> before = ReadWholeFile(path);
-    std::vector<Sample> samples;
+    SampleTable samples;
     {
       auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
       ASSERT_TRUE(file);
@@ -837,7 +839,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
       MovieFileLayout layout;
       ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
       samples = movie.tracks[0].media.samples;
-      movie.userData.items.push_back({kComment, {}, {{0, std::string(500, 'c')}}});
+      movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(500, 'c')}})});
       ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
     }
     const auto probe = Probe(path);
@@ -854,7 +856,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
     const std::vector<uint8_t> after = ReadWholeFile(path);
     ASSERT_EQ(movie.tracks[0].media.samples.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
-      const Sample& s = movie.tracks[0].media.samples[i];
+      const Sample s = movie.tracks[0].media.samples[i];
       ASSERT_EQ(s.fileOffset, samples[i].fileOffset);
       EXPECT_TRUE(std::equal(after.begin() + std::ptrdiff_t(s.fileOffset),
                              after.begin() + std::ptrdiff_t(s.fileOffset + s.size),
@@ -888,7 +890,7 @@ TEST_F(MovieFormatFfmpeg, ChaptersSurviveAnUpdate) {
     // Drop the chapter list in the user data, so that only the text track can name them.
     std::erase_if(movie.userData.items,
                   [](const UserDataItem& item) { return item.type == MakeFourCC('c', 'h', 'p', 'l'); });
-    movie.userData.items.push_back({kComment, {}, {{0, std::string(400, 'u')}}});
+    movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(400, 'u')}})});
     ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
   }
   EXPECT_EQ(listChapters(), before);
@@ -954,6 +956,17 @@ TEST(MovieFormatBadInput, HostileAtomsAreRejectedWithAResultCode) {
       {"chunk count beyond the atom", "moov/trak/mdia/minf/stbl/stco", 12, 0x40000000, invalidSampleTable},
       {"chunk offset past the end of the file", "moov/trak/mdia/minf/stbl/stco", 16, 0xFFFFFFF0, invalidSampleTable},
       {"udta item size past its parent", "moov/udta", 8, 0x1000, badPublicMovieAtom},
+      // Tables that are missing or contradict each other: the track cannot be represented.
+      {"no media information", "moov/trak/mdia/minf", 4, kFree, invalidSampleTable},
+      {"no sample table", "moov/trak/mdia/minf/stbl", 4, kFree, invalidSampleTable},
+      {"no sample sizes", "moov/trak/mdia/minf/stbl/stsz", 4, kFree, invalidSampleTable},
+      {"no sample durations", "moov/trak/mdia/minf/stbl/stts", 4, kFree, invalidSampleTable},
+      {"no chunk map", "moov/trak/mdia/minf/stbl/stsc", 4, kFree, invalidSampleTable},
+      {"no chunk offsets", "moov/trak/mdia/minf/stbl/stco", 4, kFree, invalidSampleTable},
+      {"no sample descriptions", "moov/trak/mdia/minf/stbl/stsd", 4, kFree, invalidSampleTable},
+      {"more durations than sizes", "moov/trak/mdia/minf/stbl/stts", 16, 4, invalidSampleTable},
+      {"fewer sizes than durations", "moov/trak/mdia/minf/stbl/stsz", 16, 2, invalidSampleTable},
+      {"chunks holding more samples than there are", "moov/trak/mdia/minf/stbl/stsc", 20, 4, invalidSampleTable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <random>
 
+#include <fstream>
+#include <sstream>
+
 #include "qtlayer/tests/api_fixture.h"
+#include "test_support/command.h"
 
 namespace qtl::testing {
 namespace {
@@ -153,6 +157,67 @@ TEST_F(PicturesTest, BitmapConversionsBothWays) {
         qt.KillPicture(pic);
         qt.DisposeHandle(dib);
       }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Bitmap files that ffmpeg and ImageMagick write (16-bit 5-5-5 and 32-bit from ffmpeg, 24-bit
+// with the 40-byte and the 124-byte header from ImageMagick) read as ffmpeg decodes them; and the
+// bitmaps written here, as files, decode in ffmpeg to the picture's pixels.
+TEST_F(PicturesTest, BitmapFilesOfOtherProgramsAndOurs) {
+  struct Case {
+    const char* make;  // command writing FILE
+    int shift;         // bits of each component that must agree (16-bit: the top 5)
+  };
+  const Case cases[] = {
+      {"ffmpeg -loglevel error -y -f lavfi -i testsrc=size=7x5 -frames:v 1 -pix_fmt rgb555le FILE", 3},
+      {"ffmpeg -loglevel error -y -f lavfi -i testsrc=size=7x5 -frames:v 1 -pix_fmt bgra FILE", 0},
+      {"convert -size 7x5 gradient:red-blue -type TrueColor bmp3:FILE", 0},
+      {"convert -size 7x5 gradient:yellow-navy -type TrueColor FILE", 0},
+  };
+  const std::string file = PathOf("made.bmp"), ours = PathOf("ours.bmp");
+  auto decode = [](const std::string& path) {
+    return xolm::testing::RunCommand("ffmpeg -loglevel error -i " + path + " -f rawvideo -pix_fmt rgb24 -").output;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.make);
+    std::string command = c.make;
+    command.replace(command.find("FILE"), 4, file);
+    ASSERT_EQ(xolm::testing::RunCommand(command).status, 0);
+    const std::string bytes = ReadAll(file);
+    ASSERT_GT(bytes.size(), 54u);
+    Handle dib = HandleWith(bytes.substr(14));  // the bitmap without its file header
+    PicHandle pic = nullptr;
+    ASSERT_EQ(qt.NewPictureFromDIB(dib, &pic), noErr);
+    qt.DisposeHandle(dib);
+    const Pixels drawn = Draw(pic, 7, 5, RectOf(0, 0, 7, 5));
+    const std::string rgb = decode(file);
+    ASSERT_EQ(rgb.size(), 7u * 5 * 3);
+    for (int i = 0; i < 35; ++i)
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(((drawn[i] >> (16 - 8 * k)) & 0xFF) >> c.shift, uint8_t(rgb[3 * i + k]) >> c.shift) << i;
+
+    for (int16_t depth : {int16_t{16}, int16_t{24}, int16_t{32}}) {
+      Handle back = nullptr;
+      ASSERT_EQ(qt.NewDIBFromPicture(pic, depth, &back), noErr);
+      std::string fileBytes = "BM" + std::string(12, '\0') + BytesOf(back);
+      PutU32(fileBytes, 2, static_cast<uint32_t>(fileBytes.size()));
+      PutU32(fileBytes, 10, 54);
+      std::ofstream(ours, std::ios::binary) << fileBytes;
+      qt.DisposeHandle(back);
+      const std::string decoded = decode(ours);
+      ASSERT_EQ(decoded.size(), rgb.size()) << depth;
+      const int shift = depth == 16 ? 3 : c.shift;
+      for (size_t i = 0; i < decoded.size(); ++i)
+        ASSERT_EQ(uint8_t(decoded[i]) >> shift, uint8_t(rgb[i]) >> shift) << depth << " " << i;
+    }
+    qt.KillPicture(pic);
+  }
 }
 
 // Bitmaps whose header lies or whose rows do not fit: refused, and (under the sanitizer) never

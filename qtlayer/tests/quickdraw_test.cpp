@@ -92,12 +92,17 @@ TEST_F(QuickDrawTest, CurrentPortAndDeviceAreSavedRestoredAndNeverDangle) {
   EXPECT_EQ(device, qt.GetGWorldDevice(a));
 
   qt.SetGWorld(b, nullptr);
+  const GDHandle deviceOfB = qt.GetGWorldDevice(b);
   qt.DisposeGWorld(b);  // the current port goes away
   qt.GetGWorld(&port, &device);
   EXPECT_EQ(port, nullptr);
   EXPECT_EQ(device, startDevice);
   qt.EraseRect(&bounds);  // nothing to draw into: refused, not followed
   EXPECT_EQ(qt.GetMoviesError(), paramErr);
+  qt.SetGWorld(nullptr, deviceOfB);  // a dead world's device is refused, not followed
+  EXPECT_EQ(qt.GetMoviesError(), paramErr);
+  qt.GetGWorld(&port, &device);
+  EXPECT_EQ(device, startDevice);
 
   qt.SetGWorld(startPort, startDevice);
   qt.DisposeGWorld(a);

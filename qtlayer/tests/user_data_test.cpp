@@ -89,14 +89,28 @@ TEST_F(UserDataTest, TextItemsHoldOneTextPerRegion) {
   EXPECT_EQ(qt.RemoveUserDataText(list, kTitle, 1, 1), noErr);
   EXPECT_EQ(Text(kTitle, 1, 1), kNotFound);
 
-  // Bytes added to a text type: entries when they are entries, else the text of region 0.
+  // Bytes added to a text type are stored as they are; the text routines read them as entries.
   EXPECT_EQ(Add(kTitle, std::string("\0\x02\0\x05hi", 6)), noErr);
+  EXPECT_EQ(Get(kTitle, 2), std::string("\0\x02\0\x05hi", 6));
   EXPECT_EQ(Text(kTitle, 2, 5), "hi");
   EXPECT_EQ(Add(kTitle, "plain words"), noErr);
-  EXPECT_EQ(Text(kTitle, 3, 0), "plain words");
+  EXPECT_EQ(Get(kTitle, 3), "plain words");
+  EXPECT_EQ(Text(kTitle, 3, 0), kNotFound);
   // Text of a plain type is kept in its bytes in the same entry form.
   EXPECT_EQ(SetText(kPlain, 1, "xy", 3), noErr);
   EXPECT_EQ(Get(kPlain, 1), std::string("\0\x02\0\x03xy", 6));
+}
+
+TEST_F(UserDataTest, ValuesOfAnyLengthAreStoredWholeButATextEntryHoldsAt65535Bytes) {
+  const std::string big(81920, 'b');
+  EXPECT_EQ(Add(kTitle, big), noErr);
+  EXPECT_EQ(Get(kTitle, 1), big);
+  EXPECT_EQ(SetText(kTitle, 2, std::string(65535, 't'), 0), noErr);
+  EXPECT_EQ(Text(kTitle, 2, 0), std::string(65535, 't'));
+  EXPECT_EQ(SetText(kTitle, 2, std::string(65536, 'u'), 0), paramErr);
+  EXPECT_EQ(Text(kTitle, 2, 0), std::string(65535, 't'));  // refused, not cut
+  EXPECT_EQ(SetText(kTitle, 3, std::string(65536, 'u'), 0), paramErr);
+  EXPECT_EQ(qt.CountUserDataType(list, kTitle), 2);
 }
 
 TEST_F(UserDataTest, MovieUserDataIsSavedWithTheMovie) {

@@ -150,7 +150,7 @@ TEST_F(PictureTest, PicturesFromWorldsAndBitmaps) {
   host.set(pic, "Kind", 5);
   PictureDescription d{};
   lock(pic, &d);
-  ObjectValue* copy = service<ObjectValue* (*)(void*, int32_t)>("XOLMBuildPictureFromDIB")(d.data, 1);
+  ObjectValue* copy = service<ObjectValue* (*)(::Handle, int32_t)>("XOLMBuildPictureFromDIB")(static_cast<::Handle>(d.data), 1);
   unlock(pic);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->refs, 0);
@@ -158,7 +158,7 @@ TEST_F(PictureTest, PicturesFromWorldsAndBitmaps) {
   Object owned = Object::Share(copy);
   EXPECT_EQ(Expected(owned), Expected(pic));
   int notADib = 0;
-  EXPECT_EQ(service<ObjectValue* (*)(void*, int32_t)>("XOLMBuildPictureFromDIB")(&notADib, 1), nullptr);
+  EXPECT_EQ(service<ObjectValue* (*)(::Handle, int32_t)>("XOLMBuildPictureFromDIB")(reinterpret_cast<::Handle>(&notADib), 1), nullptr);
 }
 
 // Files that other programs made open as pictures; saved pictures read back in ImageMagick.
