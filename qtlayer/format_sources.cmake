@@ -3,7 +3,7 @@
 set(qtlayer_format_sources
   ${CMAKE_CURRENT_LIST_DIR}/atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_io.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/movie_file_io_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_file_io_${XOLM_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_file_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_writer.cpp

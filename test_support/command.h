@@ -1,5 +1,6 @@
 // Runs a command line through the shell for tests and captures its standard output and exit
-// status (outside tools such as ffprobe, nm, or the xolmhost command itself).
+// status (outside tools such as ffprobe, nm, or the xolmhost command itself). On Windows (under
+// Wine) the command line is a POSIX shell's too (command_win32.cpp).
 #pragma once
 
 #include <string>
@@ -12,5 +13,12 @@ struct CommandResult {
 };
 
 CommandResult RunCommand(const std::string& command);
+
+// `path` as the shell of RunCommand names it: the same path on POSIX; under Wine, where the
+// commands are the machine's own POSIX tools, the machine's name for a Windows path.
+std::string ShellPath(const std::string& path);
+
+// `path` in single quotes for the shell of RunCommand.
+std::string ShellQuoted(const std::string& path);
 
 }  // namespace xolm::testing

@@ -17,4 +17,6 @@ CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
+std::string ShellPath(const std::string& path) { return path; }
+
 }  // namespace xolm::testing

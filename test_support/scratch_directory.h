@@ -2,6 +2,7 @@
 // holds when the object goes away.
 #pragma once
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -16,7 +17,7 @@ class ScratchDirectory {
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string slashed() const { return path_ + "/"; }
+  std::string slashed() const { return path_ + char(std::filesystem::path::preferred_separator); }
   std::string file(const std::string& name) const { return slashed() + name; }
   std::string operator/(const std::string& name) const { return file(name); }
 

@@ -70,6 +70,7 @@ int Inspect(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  xolmhost::UseBinaryStandardStreams();
   if (argc < 2) return Misuse("no command given", "xolmhost --help");
   const std::string command = argv[1];
   if (IsHelp(argv[1])) {

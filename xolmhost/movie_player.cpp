@@ -1,18 +1,15 @@
 #include "xolmhost/movie_player.h"
 #include "xolmhost/service_entry.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 
+#include "xolmhost/dynamic_library.h"
 #include "xolmhost/dialog_responder.h"
 #include "xolmhost/folder_item.h"
 #include "xolmhost/host.h"
 
 namespace xolmhost {
 namespace {
-
-constexpr char kMediaLibrary[] = "libqtlayer.so";
 
 // What a MoviePlayer owns: the movie file, its movie and the controller over it.
 struct MoviePlayerPayload : NativePayload {
@@ -33,7 +30,7 @@ MoviePlayerPayload* PayloadOf(const ObjectValue* o) {
 
 // The table of a library handle, if it is one this host was built for.
 const QTDispatchTable* TableOf(void* library) {
-  auto dispatcher = reinterpret_cast<QTDispatcherProc>(dlsym(library, "theQuickTimeDispatcher"));
+  auto dispatcher = reinterpret_cast<QTDispatcherProc>(LibrarySymbol(library, "theQuickTimeDispatcher"));
   const QTDispatchTable* table = dispatcher ? dispatcher() : nullptr;
   if (!table || table->version != QTL_DISPATCH_VERSION || table->size < sizeof(QTDispatchTable))
     return nullptr;
@@ -41,10 +38,11 @@ const QTDispatchTable* TableOf(void* library) {
 }
 
 void* OpenMediaLibrary(Host& host) {
-  if (void* loaded = dlopen(kMediaLibrary, RTLD_NOW | RTLD_NOLOAD)) return loaded;
+  if (void* loaded = LoadedLibrary(kMediaLibraryFile)) return loaded;
   for (const auto& plugin : host.plugins()) {
-    std::filesystem::path beside = std::filesystem::path(plugin->path).parent_path() / kMediaLibrary;
-    if (void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    std::filesystem::path beside = std::filesystem::path(plugin->path).parent_path() / kMediaLibraryFile;
+    std::string error;
+    if (void* library = OpenLibrary(beside.string(), error)) return library;
   }
   return nullptr;
 }
@@ -100,7 +98,7 @@ const QTDispatchTable* HostMediaTable(Host& host) {
   void* library = OpenMediaLibrary(host);
   if (!library) return nullptr;
   table = TableOf(library);
-  if (!table) dlclose(library);
+  if (!table) CloseLibrary(library);
   if (table) AnswerDialogsOf(*table);
   // A bound library stays loaded for the life of the process: its table is static.
   return table;

@@ -1,14 +1,12 @@
 // Loading a plug-in and the registration services it calls from XOLMPluginMain, with the
 // checks that refuse a malformed record.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
 
+#include "xolmhost/dynamic_library.h"
 #include "xolmhost/host.h"
 
 namespace xolmhost {
@@ -143,23 +141,17 @@ std::optional<MethodInfo> MethodFrom(const MethodRecord& mr, int32_t index, Reco
 Plugin& Host::load(const std::string& path, bool freshCopy) {
   std::string file = path;
   if (freshCopy) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xolmplugin-XXXXXX").string();
-    char* name = pattern.data();
-    int fd = mkstemp(name);
-    if (fd < 0) throw HostError("cannot make a private copy of " + path);
-    close(fd);
-    std::error_code ec;
-    std::filesystem::copy_file(path, name, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw HostError("cannot copy " + path + ": " + ec.message());
-    file = name;
+    file = PrivateCopyOf(path);
+    if (file.empty()) throw HostError("cannot make a private copy of " + path);
     tempCopies_.push_back(file);
   }
   // Always a path: a bare name would go to the dynamic loader's search path instead.
-  if (file.find('/') == std::string::npos) file = "./" + file;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw HostError(path + ": not a loadable plug-in: " + dlerror());
+  if (!std::filesystem::path(file).has_parent_path()) file = "./" + file;
+  std::string error;
+  void* handle = OpenLibrary(file, error);
+  if (!handle) throw HostError(path + ": not a loadable plug-in: " + error);
   using Main = void (*)(void* (*)(const char*));
-  auto main = reinterpret_cast<Main>(dlsym(handle, "XOLMPluginMain"));
+  auto main = reinterpret_cast<Main>(LibrarySymbol(handle, "XOLMPluginMain"));
   if (!main) throw HostError(path + ": has no XOLMPluginMain");
   auto plugin = std::make_unique<Plugin>();
   plugin->path = path;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "xolmhost/dynamic_library.h"
 #include "xolmhost/host.h"
 #include "xolmhost/script_interpreter.h"
 #include "xolmhost/script_lexer.h"
@@ -74,7 +75,9 @@ std::vector<std::string> PluginsIn(const std::string& dir) {
   if (dir.empty() || !fs::is_directory(dir, ec)) return files;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".so" || name.rfind("test_", 0) == 0 || name.rfind("lib", 0) == 0) continue;
+    if (entry.path().extension() != kPluginSuffix || name.rfind("test_", 0) == 0 || name.rfind("lib", 0) == 0 ||
+        name == kMediaLibraryFile)
+      continue;
     files.push_back(entry.path().string());
   }
   std::sort(files.begin(), files.end());

@@ -10,6 +10,10 @@ namespace xolmhost {
 // argv[1] is "run".
 int RunScript(int argc, char** argv);
 
+// Puts the standard streams in the platform's binary form, so that a script's output is the
+// same bytes everywhere.
+void UseBinaryStandardStreams();
+
 // Directory of the running executable, or "" when it cannot be told.
 std::string ExecutableDirectory();
 

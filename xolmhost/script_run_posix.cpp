@@ -1,10 +1,13 @@
-// Where the running executable lives, for the default plug-in folder beside it.
+// Where the running executable lives, for the default plug-in folder beside it; the standard
+// streams need no change here.
 #include <filesystem>
 #include <system_error>
 
 #include "xolmhost/script_run.h"
 
 namespace xolmhost {
+
+void UseBinaryStandardStreams() {}
 
 std::string ExecutableDirectory() {
   std::error_code ec;

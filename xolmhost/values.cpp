@@ -2,6 +2,7 @@
 #include <sstream>
 #include <utility>
 
+#include "xolmhost/dynamic_library.h"
 #include "xolmhost/host.h"
 
 namespace xolmhost {
@@ -109,7 +110,7 @@ std::string Value::describe() const {
 }
 
 std::string PluginPath(const std::string& dir, const std::string& name) {
-  return dir + "/" + name + ".so";
+  return dir + "/" + name + kPluginSuffix;
 }
 
 }  // namespace xolmhost

@@ -1,7 +1,8 @@
 // Every plug-in of the build exports exactly one symbol, its entry point.
 #include <filesystem>
 
-#include "test_support/command.h"
+#include "testing/platform.h"
+#include "xolmhost/dynamic_library.h"
 #include "xolmhost/testing.h"
 
 namespace xolmhost {
@@ -9,14 +10,15 @@ namespace {
 
 TEST(Exports, EveryPlugInExportsOnlyItsEntryPoint) {
   int checked = 0;
+  const std::string noEntry = std::string("test_no_entry") + kPluginSuffix;
   for (const auto& entry : std::filesystem::directory_iterator(XOLM_PLUGIN_DIR)) {
     const std::string name = entry.path().filename().string();
-    // lib*.so are support libraries (the media stand-in), test_no_entry is deliberately no plug-in.
-    if (entry.path().extension() != ".so" || name.rfind("lib", 0) == 0 || name == "test_no_entry.so") continue;
-    xolm::testing::CommandResult r =
-        xolm::testing::RunCommand("nm -D --defined-only " + entry.path().string() + " | awk '{print $3}'");
-    ASSERT_EQ(r.status, 0) << name;
-    EXPECT_EQ(r.output, "XOLMPluginMain\n") << name;
+    // The media stand-in is a support library; test_no_entry is deliberately no plug-in.
+    if (entry.path().extension() != kPluginSuffix || name.rfind("lib", 0) == 0 || name == kMediaLibraryFile ||
+        name == noEntry)
+      continue;
+    EXPECT_EQ(xolm::testing::ExportedNames(entry.path().string()), std::vector<std::string>{"XOLMPluginMain"})
+        << name;
     ++checked;
   }
   EXPECT_GE(checked, 2);

@@ -7,25 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "kestrune/tests/hex.h"
 #include "test_support/scratch_directory.h"
+#include "testing/platform.h"
 
 extern char** environ;
 
 namespace kestrune::testing {
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std::string& data,
                                               bool decrypt, std::string& error) {
@@ -59,10 +49,10 @@ std::optional<std::string> OpenSslBlowfishEcb(const std::string& key, const std:
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "openssl enc failed: " + ReadFile(messages);
+    error = "openssl enc failed: " + xolm::testing::ReadWholeFile(messages);
     return std::nullopt;
   }
-  return ReadFile(out);
+  return xolm::testing::ReadWholeFile(out);
 }
 
 }  // namespace kestrune::testing

@@ -1,10 +1,10 @@
 // kinetar binding the media library from its own folder when the process does not have it yet
 // (this test does not link the library, and the host's own movie start is replaced).
-#include <dlfcn.h>
-
 #include <filesystem>
 
 #include "kinetar/tests/movie_fixture.h"
+#include "testing/platform.h"
+#include "xolmhost/dynamic_library.h"
 
 namespace kinetar::testing {
 namespace {
@@ -12,16 +12,15 @@ namespace {
 int32_t MoviesStarted() { return 1; }
 
 TEST(MediaLibraryLoader, BindsTheLibraryBesideThePlugin) {
-  const std::string library = std::string(XOLM_PLUGIN_DIR) + "/libqtlayer.so";
-  ASSERT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "already loaded";
+  const std::string library =
+      std::filesystem::absolute(std::filesystem::path(XOLM_PLUGIN_DIR) / xolmhost::kMediaLibraryFile).string();
+  ASSERT_FALSE(xolm::testing::LibraryLoaded(library)) << "already loaded";
   ScratchDirectory scratch;
   {
     xolmhost::Host host;
     host.addService("XOLMenterMovies", reinterpret_cast<void*>(&MoviesStarted));
     host.load(xolmhost::testing::PluginFile("kinetar"));
-    void* loaded = dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    EXPECT_NE(loaded, nullptr);  // bound at start-up, when the version was read
-    if (loaded != nullptr) dlclose(loaded);
+    EXPECT_TRUE(xolm::testing::LibraryLoaded(library));  // bound at start-up, when the version was read
 
     xolmhost::Value movie = host.invoke(host.folderItem(scratch.file("m.mov")), "CreateMovie");
     ASSERT_FALSE(movie.isNil());

@@ -1,11 +1,11 @@
 // kinetar without the media library: this test does not link it, and the plug-in is loaded
 // from a folder that does not hold it.
-#include <dlfcn.h>
-
 #include <filesystem>
 
 #include "kinetar/quicktime.h"
 #include "kinetar/tests/movie_fixture.h"
+#include "testing/platform.h"
+#include "xolmhost/dynamic_library.h"
 #include "xolmhost/movie_player.h"
 
 namespace kinetar::testing {
@@ -21,7 +21,7 @@ class MissingLibraryTest : public xolmhost::testing::HostTest {
  protected:
   void SetUp() override {
     host.addService("XOLMenterMovies", reinterpret_cast<void*>(&MoviesStarted));
-    const std::string copy = scratch.file("kinetar.so");
+    const std::string copy = scratch.file(std::string("kinetar") + xolmhost::kPluginSuffix);
     fs::copy_file(xolmhost::testing::PluginFile("kinetar"), copy);
     plugin = &host.load(copy);
   }
@@ -52,11 +52,11 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
 
 // A file of the library's name that lacks one of the three entry points is not kept loaded.
 TEST_F(MissingLibraryTest, LibraryWithoutTheDispatcherIsReleased) {
-  const std::string partial = scratch.file("libqtlayer.so");
+  const std::string partial = scratch.file(xolmhost::kMediaLibraryFile);
   fs::copy_file(PARTIAL_MEDIA_LIBRARY, partial);
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
-  EXPECT_EQ(dlopen(partial.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(xolm::testing::LibraryLoaded(partial));
 }
 
 // The binding as the plug-in's own code sees it: every routine that gives a result code gives

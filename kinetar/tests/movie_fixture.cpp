@@ -1,7 +1,5 @@
 #include "kinetar/tests/movie_fixture.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "test_support/command.h"

@@ -1,5 +1,6 @@
 // MoviePlayer.Position, which kinetar adds to the host's movie player control.
 #include "kinetar/tests/movie_fixture.h"
+#include "testing/platform.h"
 #include "xolmhost/movie_player.h"
 
 namespace kinetar::testing {
@@ -50,17 +51,17 @@ TEST_F(PlayerPositionTest, WritingGoesToThatTimeAndNegativeTimesToZero) {
 
 TEST_F(PlayerPositionTest, PlayerWithoutControllerOrMovieIgnoresThePosition) {
   Object empty = host.newObject("MoviePlayer");
-  ::testing::internal::CaptureStderr();
+  xolm::testing::StartCapturingDebuggerOutput();
   EXPECT_EQ(host.get(empty, "Position").d(), 0.0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "playerGetPosition: ctl == NULL\r\n");
+  EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(), "playerGetPosition: ctl == NULL\r\n");
   host.set(empty, "Position", 3.0);
 
   Object player = playerFor(600, 6000);
   goTo(player, 600, 600);
   host.failNth("getMoviePlayerController", 1);  // the host reports no controller this once
-  ::testing::internal::CaptureStderr();
+  xolm::testing::StartCapturingDebuggerOutput();
   EXPECT_EQ(host.get(player, "Position").d(), 0.0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "playerGetPosition: ctl == NULL\r\n");
+  EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(), "playerGetPosition: ctl == NULL\r\n");
   EXPECT_EQ(host.get(player, "Position").d(), 1.0);
 
   qt->MCSetMovie(xolmhost::PlayerController(player), nullptr, nullptr, 0);

@@ -1,6 +1,7 @@
 // SoundConverter and GetSoundConverter as a host program uses them: whole conversions of sample
 // strings in steps of the converter's input size, against ffmpeg and sox where they can tell.
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <fstream>
 
@@ -20,7 +21,7 @@ std::string Tones(size_t frames, int channels, int rate) {
   for (size_t f = 0; f < frames; ++f)
     for (int c = 0; c < channels; ++c) {
       noise = noise * 1664525u + 1013904223u;
-      const double v = 0.5 * std::sin(2 * M_PI * (300 + 200 * c) * f / rate) +
+      const double v = 0.5 * std::sin(2 * std::numbers::pi * (300 + 200 * c) * f / rate) +
                        0.01 * ((noise >> 8) / 16777216.0 - 0.5);
       const auto s = static_cast<int16_t>(std::lround(v * 32767));
       std::memcpy(&bytes[(f * channels + c) * 2], &s, 2);

@@ -98,7 +98,7 @@ TEST(PipewickTempDirectory, TmpdirWhenItNamesADirectoryElseTmp) {
     EXPECT_EQ(pipewick::posix::TempDirectory(), expected) << "TMPDIR=" << tmpdir;
   }
   ScopedTmpDir restoresAfterwards("");
-  unsetenv("TMPDIR");
+  xolm::testing::UnsetEnvironment("TMPDIR");
   EXPECT_EQ(pipewick::posix::TempDirectory(), "/tmp/");
 }
 

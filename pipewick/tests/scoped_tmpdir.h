@@ -1,27 +1,31 @@
-// A scoped TMPDIR that points the runner at a test's scratch folder.
+// A scoped temporary-directory variable (TMPDIR, TMP on Windows) that points the runner at a
+// test's scratch folder.
 #pragma once
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "testing/platform.h"
+
 namespace pipewick::testing {
 
-// Sets TMPDIR for the life of the object and restores what was there before.
+// Sets the variable for the life of the object and restores what was there before.
 class ScopedTmpDir {
  public:
   explicit ScopedTmpDir(const std::string& value) {
-    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-    setenv("TMPDIR", value.c_str(), 1);
+    if (const char* old = std::getenv(kVariable)) previous_ = old;
+    xolm::testing::SetEnvironment(kVariable, value);
   }
   ~ScopedTmpDir() {
-    if (previous_) setenv("TMPDIR", previous_->c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (previous_) xolm::testing::SetEnvironment(kVariable, *previous_);
+    else xolm::testing::UnsetEnvironment(kVariable);
   }
   ScopedTmpDir(const ScopedTmpDir&) = delete;
   ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
 
  private:
+  static constexpr const char* kVariable = xolm::testing::kTempDirectoryVariable;
   std::optional<std::string> previous_;
 };
 

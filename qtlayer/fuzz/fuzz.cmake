@@ -4,7 +4,9 @@
 set(qtlayer_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
 
 # The libFuzzer build needs clang with the i386 fuzzer runtime: try it once at configure time.
-find_program(QTLAYER_CLANGXX NAMES clang++ clang++-14)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(QTLAYER_CLANGXX NAMES clang++ clang++-14)
+endif()
 if(QTLAYER_CLANGXX AND NOT DEFINED QTLAYER_LIBFUZZER_WORKS)
   set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/qtlayer_libfuzzer_probe)
   file(WRITE ${probe_dir}/probe.cpp

@@ -1,18 +1,20 @@
 #include "qtlayer/tests/api_fixture.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+
+#include "testing/platform.h"
+#include "xolmhost/dynamic_library.h"
 
 namespace qtl::testing {
 
-std::string LibraryPath() { return std::string(XOLM_PLUGIN_DIR) + "/libqtlayer.so"; }
+std::string LibraryPath() { return std::string(XOLM_PLUGIN_DIR) + "/" + xolmhost::kMediaLibraryFile; }
 
 const QTDispatchTable& Table() {
   static const QTDispatchTable* table = [] {
-    void* library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    void* library = xolmhost::OpenLibrary(LibraryPath(), error);
     if (library == nullptr) std::abort();
-    auto dispatcher = reinterpret_cast<QTDispatcherProc>(dlsym(library, "theQuickTimeDispatcher"));
+    auto dispatcher = reinterpret_cast<QTDispatcherProc>(xolmhost::LibrarySymbol(library, "theQuickTimeDispatcher"));
     if (dispatcher == nullptr) std::abort();
     return dispatcher();
   }();

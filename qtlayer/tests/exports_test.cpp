@@ -2,30 +2,19 @@
 // hands out carries this protocol's version and size.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qtlayer/tests/api_fixture.h"
-#include "test_support/command.h"
+#include "testing/platform.h"
 
 namespace qtl::testing {
 namespace {
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  std::set<std::string> names;
-  std::istringstream lines(xolm::testing::RunCommand("nm -D --defined-only '" + library + "'").output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "address type name"; only code and data symbols are entry points.
-    char type = 0;
-    char name[400] = {0};
-    if (sscanf(line.c_str(), "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'D' ||
-                                                                  type == 'B' || type == 'R'))
-      names.insert(name);
-  }
-  return names;
+  const std::vector<std::string> names = xolm::testing::ExportedNames(library);
+  return std::set<std::string>(names.begin(), names.end());
 }
 
 TEST(QtlayerExports, ExactlyTheThreeEntryPoints) {

@@ -3,7 +3,6 @@
 // others. Also the display order of B-frames, edit lists, two tracks with layers and offsets,
 // times without a frame, and samples that do not decode.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "qtlayer/objects.h"
 #include "qtlayer/tracks.h"
 #include "test_support/command.h"
+#include "test_support/scratch_directory.h"
 
 namespace qtl {
 namespace {
@@ -33,10 +33,8 @@ const std::string kSource = "-f lavfi -i testsrc2=size=64x48:rate=25:duration=2"
 
 // The folder of the movies ffmpeg makes for these tests, made once for the whole run.
 const fs::path& MovieDir() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "qtlayer_frames_XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()) != nullptr ? pattern : "");
-  }();
+  static const xolm::testing::ScratchDirectory scratch("qtlayer_frames");
+  static const fs::path dir = scratch.path();
   return dir;
 }
 

@@ -201,7 +201,7 @@ TEST_F(MovieFilesTest, AMovieIsSavedOnlyIntoTheFileThatHoldsItsSamples) {
 
 // ffprobe sees what the routines wrote: the stream, its frames and a title.
 TEST_F(MovieFilesTest, FfprobeReadsAMovieMadeThroughTheTable) {
-  if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+  if (xolm::testing::RunCommand("ffprobe -version >/dev/null 2>&1").status != 0) GTEST_SKIP() << "no ffprobe";
   MadeMovie made = CreateVideoMovie("probe.mov", 600, {{20, true, std::string(12, 'x')},
                                                        {20, true, std::string(12, 'y')},
                                                        {20, true, std::string(12, 'z')}});

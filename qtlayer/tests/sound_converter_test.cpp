@@ -1,14 +1,14 @@
 // The sound converter through the routine table, checked against sox and ffmpeg converting the
 // same input in the same test.
-#include <sys/wait.h>
-
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "qtlayer/tests/api_fixture.h"
+#include "test_support/command.h"
 
 namespace qtl::testing {
 namespace {
@@ -27,15 +27,9 @@ SoundComponentData Format(const char (&format)[5], int16_t channels, int16_t sam
 
 // Runs a shell command; its standard output (a test failure when it exits non-zero).
 std::string RunTool(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  return output;
+  const xolm::testing::CommandResult result = xolm::testing::RunCommand(command);
+  EXPECT_EQ(result.status, 0) << command;
+  return result.output;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -70,8 +64,8 @@ std::string TestSignal(double seconds, int rate, int channels = 2) {
     const double t = static_cast<double>(f) / rate;
     for (int c = 0; c < channels; ++c) {
       noise = noise * 1664525u + 1013904223u;
-      const double v = 0.4 * std::sin(2 * M_PI * (440 + 220 * c) * t) +
-                       0.25 * std::sin(2 * M_PI * (100 + 4000 * t / seconds) * t) +
+      const double v = 0.4 * std::sin(2 * std::numbers::pi * (440 + 220 * c) * t) +
+                       0.25 * std::sin(2 * std::numbers::pi * (100 + 4000 * t / seconds) * t) +
                        0.02 * ((noise >> 8) / 16777216.0 - 0.5);
       const auto s = static_cast<int16_t>(std::lround(v * 32767));
       std::memcpy(&bytes[(f * channels + c) * 2], &s, 2);

@@ -1,7 +1,5 @@
 // The Picture host class and its services, called as a host program and a plug-in would, with
 // the media library linked in so that the host binds the copy the process has.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +8,7 @@
 #include "xolmhost/picture.h"
 #include "xolmhost/testing.h"
 #include "test_support/command.h"
+#include "test_support/scratch_directory.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();
 
@@ -22,14 +21,6 @@ using xolm::PictureDescription;
 
 class PictureTest : public HostTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("picture_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    HostTest::TearDown();
-  }
   template <typename F>
   F service(const char* name) { return reinterpret_cast<F>(host.resolve(name)); }
   void lock(const Object& pic, PictureDescription* d) {
@@ -76,7 +67,8 @@ class PictureTest : public HostTest {
     return out;
   }
   const QTDispatchTable& qt = *theQuickTimeDispatcher();
-  fs::path dir;
+  xolm::testing::ScratchDirectory scratch{"picture_test"};
+  fs::path dir = scratch.path();
 };
 
 TEST_F(PictureTest, NewPicturesAreWhiteAndTheirPixelsAreColours) {

@@ -18,6 +18,7 @@
 
 #include "test_support/command.h"
 #include "test_support/scratch_directory.h"
+#include "xolmhost/dynamic_library.h"
 
 namespace xolmhost::testing {
 namespace {
@@ -116,7 +117,7 @@ TEST_P(ScriptTest, Runs) {
   std::string environment = expected.status == 2 ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " : "";
   std::string command = "cd " + Quote(dir.path()) + " && " + environment +
                         Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run --plugins " + Quote(XOLM_PLUGIN_DIR);
-  for (const std::string& p : expected.plugins) command += " --plugin " + Quote(std::string(XOLM_PLUGIN_DIR) + "/" + p + ".so");
+  for (const std::string& p : expected.plugins) command += " --plugin " + Quote(std::string(XOLM_PLUGIN_DIR) + "/" + p + kPluginSuffix);
   fs::path errors = dir / "stderr.txt";
   command += " " + Quote(c.path) + " 2>" + Quote(errors.string());
   CommandResult result = RunCommand(command);
