@@ -2,15 +2,13 @@
 // saved through the host with a small index: the sample tables are kept as the file stores them,
 // in runs, not as a record per sample. The file is made here with the tables only; its 2 GB of
 // sample data is a hole in a sparse file.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "kinetar/tests/movie_fixture.h"
+#include "test_support/peak_memory.h"
+#include "test_support/sparse_file.h"
 
 namespace kinetar::testing {
 namespace {
@@ -151,25 +149,9 @@ void WriteLongMovie(const std::string& path) {
   const uint8_t mdat[] = {uint8_t(mdatSize >> 24), uint8_t(mdatSize >> 16), uint8_t(mdatSize >> 8),
                           uint8_t(mdatSize), 'm', 'd', 'a', 't'};
   const std::vector<uint8_t> moov = MovieAtom(sizeof head + sizeof mdat);
-  const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, head, sizeof head, 0), ssize_t(sizeof head));
-  ASSERT_EQ(pwrite(fd, mdat, sizeof mdat, sizeof head), ssize_t(sizeof mdat));
-  const off_t moovAt = off_t(sizeof head + mdatSize);
-  ASSERT_EQ(pwrite(fd, moov.data(), moov.size(), moovAt), ssize_t(moov.size()));
-  close(fd);
+  ASSERT_TRUE(xolm::testing::WriteSparseFile(
+      path, {{0, head}, {sizeof head, mdat}, {sizeof head + mdatSize, moov}}));
 }
-
-// A figure of this process from /proc/self/status, in KiB.
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return -1;
-}
-
-// Starts a new peak: the high-water mark becomes the present resident size.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 class LongMovieTest : public KinetarTest {};
 
@@ -178,8 +160,8 @@ TEST_F(LongMovieTest, ThreeHoursOfSoundOpenWalkAndSaveInASmallIndex) {
   WriteLongMovie(path);
   EXPECT_EQ(Probe(path, "stream=nb_frames"), "nb_frames=" + std::to_string(kSamples) + "\n");
 
-  ResetPeak();
-  const long before = StatusKiB("VmRSS:");
+  xolm::testing::RestartPeakResident();
+  const int64_t before = xolm::testing::ResidentKiB();
   {
     Object movie = openMovie(path);
     ASSERT_FALSE(movie.isNil());
@@ -212,10 +194,11 @@ TEST_F(LongMovieTest, ThreeHoursOfSoundOpenWalkAndSaveInASmallIndex) {
     Object userData = host.get(movie, "UserData").obj();
     host.invoke(userData, "SetUserDataText", {"\xA9nam", 1, "Three hours", 0});
   }
-  const long peak = StatusKiB("VmHWM:");
-  const long after = StatusKiB("VmRSS:");
-  std::printf("three-hour movie: resident %ld KiB before, %ld KiB after, peak %ld KiB (+%ld KiB)\n",
-              before, after, peak, peak - before);
+  const int64_t peak = xolm::testing::PeakResidentKiB();
+  const int64_t after = xolm::testing::ResidentKiB();
+  std::printf("three-hour movie: resident %lld KiB before, %lld KiB after, peak %lld KiB (+%lld KiB)\n",
+              (long long)before, (long long)after, (long long)peak, (long long)(peak - before));
+  ASSERT_GE(before, 0);
   EXPECT_LT(peak - before, 64 * 1024);
 
   Object movie = openMovie(path);

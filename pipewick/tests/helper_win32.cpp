@@ -2,6 +2,8 @@
 //   [/C] print-args TEXT   writes TEXT (the rest of its command line as received, trailing
 //                          blanks dropped) to stdout
 //   [/C] bytes             writes the byte values 0..255 to stdout
+//   [/C] cat PATH          writes the bytes of the file PATH (quotes allowed) to stdout
+//   [/C] twice MS TEXT     writes TEXT, sleeps MS, writes TEXT again
 //   [/C] exit CODE         writes "exiting" and ends with CODE
 //   [/C] sleep MS          sleeps
 //   [/C] spawn-and-sleep MS starts "sleep MS" of itself, then sleeps as long
@@ -57,6 +59,20 @@ int main() {
     unsigned char all[256];
     for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
     Write(all, sizeof all);
+  } else if (mode == "cat") {
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+    HANDLE file = CreateFileA(rest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 2;
+    char buffer[65536];
+    for (DWORD got = 0; ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0;) Write(buffer, got);
+    CloseHandle(file);
+  } else if (mode == "twice") {
+    const DWORD pause = static_cast<DWORD>(std::atoi(TakeWord(rest).c_str()));
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    Write(rest.data(), static_cast<DWORD>(rest.size()));
+    Sleep(pause);
+    Write(rest.data(), static_cast<DWORD>(rest.size()));
   } else if (mode == "exit") {
     Write("exiting", 7);
     ExitProcess(static_cast<UINT>(std::atoi(rest.c_str())));

@@ -1,5 +1,5 @@
 // The POSIX runner's pieces driven directly: temporary names and their fallbacks, the
-// temporary directory, a missing interpreter, and two runs at the same time.
+// temporary directory, a missing interpreter, and hosts that ignore signals.
 #include "pipewick/runner_posix.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "pipewick/temp_names.h"
+#include "pipewick/tests/runner_commands.h"
 #include "pipewick/tests/scoped_tmpdir.h"
 #include "test_support/scratch_directory.h"
 
@@ -141,23 +141,6 @@ TEST(PipewickRunThrough, AMissingInterpreterIsNoShellAndLeavesNoFile) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
-TEST(PipewickRunShellCommand, TwoRunsAtTheSameTimeKeepTheirOutputsApart) {
-  ScratchDirectory dir;
-  ScopedTmpDir tmpdir(dir.path());
-  std::string first, second;
-  RunStatus firstStatus{}, secondStatus{};
-  std::thread other([&] {
-    secondStatus = pipewick::RunShellCommand("printf B; sleep 0.2; printf B", 5000, second);
-  });
-  firstStatus = pipewick::RunShellCommand("printf A; sleep 0.2; printf A", 5000, first);
-  other.join();
-  EXPECT_EQ(firstStatus, RunStatus::kFinished);
-  EXPECT_EQ(secondStatus, RunStatus::kFinished);
-  EXPECT_EQ(first, "AA");
-  EXPECT_EQ(second, "BB");
-  EXPECT_TRUE(dir.entries().empty());
-}
-
 // Ignores a signal in this process, as some hosts do, for the life of the object.
 class IgnoredSignal {
  public:
@@ -198,3 +181,7 @@ TEST(PipewickRunShellCommand, TheCommandDoesNotInheritIgnoredSignals) {
 }
 
 }  // namespace
+
+std::string pipewick::testing::TextTwiceWithAPauseCommand(const std::string& text) {
+  return "printf " + text + "; sleep 0.2; printf " + text;
+}

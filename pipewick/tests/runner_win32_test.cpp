@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipewick/temp_names.h"
+#include "pipewick/tests/runner_commands.h"
 #include "pipewick/tests/scoped_tmpdir.h"
 #include "test_support/scratch_directory.h"
 
@@ -85,3 +86,9 @@ TEST(PipewickWin32Family, TheNtFamilyIsReportedWhereTheSystemSaysSo) {
 }
 
 }  // namespace
+
+// Through the helper program, which writes without an end of line, as printf does.
+std::string pipewick::testing::TextTwiceWithAPauseCommand(const std::string& text) {
+  return "\"" + fs::absolute(fs::path(XOLM_BIN_DIR) / "pipewick_test_helper.exe").make_preferred().string() +
+         "\" twice 200 " + text;
+}

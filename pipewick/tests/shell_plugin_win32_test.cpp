@@ -60,6 +60,33 @@ TEST_F(PipewickShell, EachStatusWithItsExactBytes) {
   EXPECT_TRUE(scratch.entries().empty());
 }
 
+// Only standard output reaches the file: what a command sends to standard error stays out (the
+// interpreter's own complaints too, as EachStatusWithItsExactBytes shows).
+TEST_F(PipewickShell, FinishedCommandsGiveTheirStandardOutputByteForByte) {
+  EXPECT_EQ(Execute("echo to-error 1>&2 & echo to-output"), std::make_pair(kFinished, std::string("to-output \r\n")));
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST_F(PipewickShell, FiveMegabytesOfEveryByteValueComeBackWhole) {
+  std::string pattern(5u << 20, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 131 + (i >> 11));
+  elsewhere.write("pattern", pattern);
+  const auto [status, result] = Execute(Helper() + " cat \"" + (elsewhere / "pattern") + "\"");
+  EXPECT_EQ(status, kFinished);
+  EXPECT_TRUE(result == pattern) << "got " << result.size() << " bytes";
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
+// A temporary directory that names a plain file: neither the first name, nor the numbered ones,
+// nor the system's unique one can be made under it, and the file stays as it was.
+TEST_F(PipewickShell, NoShellWhenNoTemporaryFileCanBeCreated) {
+  elsewhere.write("not-a-directory", "kept");
+  ScopedTmpDir unusable(elsewhere / "not-a-directory");
+  EXPECT_EQ(Execute("echo never"), std::make_pair(kNoShell, std::string("No shell available")));
+  EXPECT_EQ(elsewhere.entries(), std::set<std::string>{"not-a-directory"});
+  EXPECT_EQ(elsewhere.read("not-a-directory"), "kept");
+}
+
 TEST_F(PipewickShell, ExitCode259IsAFinishedCommand) {
   EXPECT_EQ(Execute(Helper() + " exit 259"), std::make_pair(kFinished, std::string("exiting")));
 }
