@@ -56,11 +56,11 @@ void ARGBToDibRow(int32_t bitCount, const uint8_t* src, uint8_t* dst, int32_t wi
       for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[3], dst[1] = src[2], dst[2] = src[1];
       return;
     default:
-      // A, R, G, B to B, G, R, 0xFF: each word's bytes reversed (one instruction), then opaque.
+      // A, R, G, B to B, G, R, 0xFF a word at a time, in a form the compiler vectorizes.
       for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
         uint32_t v;
         std::memcpy(&v, src, 4);
-        v = ((v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24)) | 0xFF000000u;
+        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | 0xFF000000u;
         std::memcpy(dst, &v, 4);
       }
   }
