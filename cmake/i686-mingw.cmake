@@ -8,8 +8,14 @@ set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_AR i686-w64-mingw32-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB i686-w64-mingw32-ranlib CACHE FILEPATH "")
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+# No hot/cold function splitting: for a function whose cold part ends up empty GCC still emits an
+# unwind entry (FDE) of length zero, at the address where the next function's cold part starts.
+# The DWARF unwinder linked into each program sorts its FDEs by start address and searches them
+# in halves; when it lands on the empty one it skips the real one beside it, finds no unwind
+# information for the frame, and aborts inside _Unwind_Resume. (ELF links drop such FDEs from
+# their search table; PE links have none.)
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -fno-reorder-blocks-and-partition")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -fno-reorder-blocks-and-partition")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -38,7 +38,7 @@ DisposeBlowFishKey(key)
 Print "== pipewick: run a command"
 Dim sh As New Shell
 sh.Execute("echo the shell says hello")
-Print "status " + Str(sh.ErrorCode) + ": " + Left(sh.Result, Len(sh.Result) - 1)
+Print "status " + Str(sh.ErrorCode) + ": " + RTrim(sh.Result)
 
 Print "== kinetar: a movie file with user data"
 Dim movieFile As FolderItem = GetFolderItem("tour.mov")

@@ -21,4 +21,8 @@ std::string ShellPath(const std::string& path);
 // `path` in single quotes for the shell of RunCommand.
 std::string ShellQuoted(const std::string& path);
 
+// `text` in single quotes for the shell of RunCommand, reaching the command as it stands: under
+// Wine a Windows path stays a Windows path, for the programs of this build (xolmhost.exe).
+std::string ShellQuotedAsIs(const std::string& text);
+
 }  // namespace xolm::testing

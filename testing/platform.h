@@ -21,6 +21,9 @@ extern const char kTempDirectoryVariable[];
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
 
+// A device that every process can open by this name: "/dev/zero" on POSIX, "NUL" on Windows.
+extern const char kDeviceName[];
+
 // Whether the process has the library of this file loaded (found by its file name alone).
 bool LibraryLoaded(const std::string& path);
 

@@ -12,6 +12,7 @@
 namespace xolm::testing {
 
 const char kTempDirectoryVariable[] = "TMPDIR";
+const char kDeviceName[] = "/dev/zero";
 
 int ProcessId() { return static_cast<int>(getpid()); }
 

@@ -15,6 +15,7 @@
 namespace xolm::testing {
 
 const char kTempDirectoryVariable[] = "TMP";
+const char kDeviceName[] = "NUL";
 
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 

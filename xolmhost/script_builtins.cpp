@@ -1,5 +1,6 @@
 // Built-in functions. Character forms treat a string as UTF-8 (a byte that starts no valid
 // sequence counts as one character); the …B forms count bytes. Positions are 1-based.
+// TargetWindows tells a script which platform it runs on.
 #include "xolmhost/script_builtins.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "xolmhost/script_lexer.h"
+#include "xolmhost/script_platform.h"
 #include "xolmhost/script_values.h"
 
 namespace xolmhost::script {
@@ -107,6 +109,13 @@ Value Right(const Args& a, std::string_view fn) {
   if (n < 0) Fail(std::string(fn) + " count must not be negative, got " + std::to_string(n));
   size_t take = std::min(static_cast<size_t>(n), u.count());
   return Text(u.slice(u.count() - take, take));
+}
+
+// The string without the blanks, tabs and line endings at its end.
+Value RTrim(const Args& a, std::string_view fn) {
+  std::string_view s = StringArg(a, 0, fn);
+  const size_t keep = s.find_last_not_of(" \t\r\n");
+  return Text(s.substr(0, keep == std::string_view::npos ? 0 : keep + 1));
 }
 
 // InStr([start,] s, find): the 1-based position of find in s from start, or 0.
@@ -243,6 +252,8 @@ Value Microseconds(const Args&, std::string_view) {
   return Value{elapsed.count()};
 }
 
+Value TargetWindows(const Args&, std::string_view) { return Value{kTargetWindows}; }
+
 struct Builtin {
   std::string_view name;
   size_t minArgs, maxArgs;
@@ -261,6 +272,7 @@ constexpr Builtin kBuiltins[] = {
     {"Hex", 1, 1, Hex},         {"CStr", 1, 1, CStr},
     {"Abs", 1, 1, Abs},         {"EncodeHex", 1, 1, EncodeHex},
     {"DecodeHex", 1, 1, DecodeHex}, {"Microseconds", 0, 0, Microseconds},
+    {"RTrim", 1, 1, RTrim},     {"TargetWindows", 0, 0, TargetWindows},
 };
 
 const Builtin* Find(std::string_view name) {

@@ -1,5 +1,6 @@
 // The script language's own functions: string functions in character (UTF-8) and byte (…B)
-// forms, number conversions, EncodeHex/DecodeHex for binary data, and Microseconds.
+// forms, RTrim, number conversions, EncodeHex/DecodeHex for binary data, Microseconds, and
+// TargetWindows.
 #pragma once
 
 #include <string_view>

@@ -91,7 +91,7 @@ std::optional<std::string> ReadScript(const std::string& path, std::string& text
   std::ifstream file;
   if (path != "-") {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = ScriptPathStatus(path, ec);
     if (ec) return ec.message();
     if (fs::is_directory(status)) return std::string("is a folder, not a script");
     if (!fs::is_regular_file(status) && !fs::is_fifo(status)) return std::string("is a device, not a script");

@@ -3,7 +3,9 @@
 // error); 2 when the host's reference accounting is not clean at the end.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace xolmhost {
 
@@ -16,5 +18,9 @@ void UseBinaryStandardStreams();
 
 // Directory of the running executable, or "" when it cannot be told.
 std::string ExecutableDirectory();
+
+// The file status of a script path, devices included: Windows' device names (NUL, CON ...) are
+// no files to std::filesystem, but a script named so is a device all the same.
+std::filesystem::file_status ScriptPathStatus(const std::string& path, std::error_code& ec);
 
 }  // namespace xolmhost

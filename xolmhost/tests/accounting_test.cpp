@@ -1,5 +1,7 @@
 // The host's reference accounting catches a plug-in that releases what it does not own and one
 // that forgets what it made.
+#include <gmock/gmock.h>
+
 #include <functional>
 #include <new>
 
@@ -124,7 +126,10 @@ TEST(AccountingDeathTest, AHostDestroyedWithALiveValueOrAFaultAbortsWithItsRepor
         Host host;
         host.str("left behind").release();
       },
-      "accounting at shutdown is not clean:\n.*live string #[0-9]+ refs 1 length 11 \"left behind\"");
+      // Matchers rather than a regular expression: GoogleTest's on Windows are the simple kind.
+      ::testing::AllOf(::testing::HasSubstr("accounting at shutdown is not clean:\n"),
+                       ::testing::HasSubstr("\nlive string #"),
+                       ::testing::HasSubstr(" refs 1 length 11 \"left behind\"\n")));
   EXPECT_DEATH(
       {
         Host host;

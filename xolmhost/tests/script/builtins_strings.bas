@@ -24,3 +24,6 @@ Print InStr(s, "")            ' expect: 1
 Print InStr(9, s, "l")        ' expect: 0
 Print InStr("abc", "B")       ' expect: 0
 Print LenB(DecodeHex("00FF00")) ' expect: 3
+' RTrim takes blanks, tabs and line endings off the end only.
+Print "[" + RTrim(" a b " + ChrB(9) + ChrB(13) + ChrB(10) + " ") + "]" ' expect: [ a b]
+Print "[" + RTrim(ChrB(13) + ChrB(10)) + "][" + RTrim("") + "]"     ' expect: [][]
