@@ -75,8 +75,12 @@ CommandResult RunCommand(const std::string& command) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine starts a Linux program without Windows handles: hProcess comes back null and hThread
+    // holds a stale value, so closing it would close some other handle of this process.
+    if (process.hProcess != nullptr) {
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
     std::error_code ec;
     for (DWORD waited = 0; !fs::exists(dir / "status", ec) && waited < kLongestCommandMs; waited += 2) Sleep(2);
     if (fs::exists(dir / "status", ec)) {
