@@ -7,6 +7,13 @@
 #include <new>
 #include <unordered_set>
 
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>  // no-op macros unless the address sanitizer is on
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 #include "qtlayer/errors.h"
 
 namespace qtl {
@@ -46,17 +53,22 @@ void* TakeSpare(Size byteCount, Size& capacity) noexcept {
     void* data = spare.data;
     capacity = spare.capacity;
     spare = SpareBlock{};
+    ASAN_UNPOISON_MEMORY_REGION(data, capacity);
     return data;
   }
   return nullptr;
 }
 
-// Keeps a large block as a spare, giving up the oldest spare when all are taken.
+// Keeps a large block as a spare, giving up the oldest spare when all are taken. A spare is
+// poisoned for the address sanitizer, so a read through a disposed-of handle is still caught.
 void FreeBlockData(void* data, Size capacity) noexcept {
   if (capacity < kSpareMinimum || capacity > kSpareMaximum) return std::free(data);
-  std::free(g_spares.front().data);
+  SpareBlock& oldest = g_spares.front();
+  if (oldest.data != nullptr) ASAN_UNPOISON_MEMORY_REGION(oldest.data, oldest.capacity);
+  std::free(oldest.data);
   std::rotate(g_spares.begin(), g_spares.begin() + 1, g_spares.end());
   g_spares.back() = SpareBlock{data, capacity};
+  ASAN_POISON_MEMORY_REGION(data, capacity);
 }
 
 HandleBlock* BlockOf(Handle h) noexcept {
