@@ -167,9 +167,14 @@ void AvVideoDecoder::Restart() {
   draining_ = false;
 }
 
-bool AvVideoDecoder::ToImage(PixelImage& image) {
+int32_t AvVideoDecoder::Width() const { return frame_->width; }
+int32_t AvVideoDecoder::Height() const { return frame_->height; }
+
+bool AvVideoDecoder::ConvertTo(uint8_t* pixels, size_t rowBytes) {
   const auto format = static_cast<AVPixelFormat>(frame_->format);
-  if (!IsAcceptableImageSize(frame_->width, frame_->height) || format == AV_PIX_FMT_NONE) return false;
+  if (!IsAcceptableImageSize(frame_->width, frame_->height) || format == AV_PIX_FMT_NONE ||
+      rowBytes > static_cast<size_t>(INT32_MAX))
+    return false;
   // libswscale converts to B, G, R, A bytes with its fast paths (to A, R, G, B it has none); the
   // bytes are then turned around in place.
   scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, format, frame_->width,
@@ -179,22 +184,25 @@ bool AvVideoDecoder::ToImage(PixelImage& image) {
   const int space = frame_->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame_->colorspace;
   const bool fullRange = frame_->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
                          format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
-  sws_setColorspaceDetails(scaler_, sws_getCoefficients(space), fullRange ? 1 : 0,
-                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-  image.width = frame_->width;
-  image.height = frame_->height;
-  image.pixels.resize(image.RowBytes() * static_cast<size_t>(image.height));
-  uint8_t* planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {static_cast<int>(image.RowBytes()), 0, 0, 0};
+  const Setup setup{format, frame_->width, frame_->height, space, fullRange};
+  if (!(setup == setup_)) {
+    sws_setColorspaceDetails(scaler_, sws_getCoefficients(space), fullRange ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    setup_ = setup;
+  }
+  uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+  int strides[4] = {static_cast<int>(rowBytes), 0, 0, 0};
   const int rows = sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
   if (rows != frame_->height) return false;
   // Byte order reversed word by word, opaque: frames are drawn as they are, without alpha.
-  uint8_t* p = image.pixels.data();
-  for (size_t at = 0, end = image.pixels.size(); at < end; at += 4) {
-    uint32_t v;
-    std::memcpy(&v, p + at, 4);
-    v = (v << 24) | ((v << 8) & 0xFF0000u) | ((v >> 8) & 0xFF00u) | 0xFFu;
-    std::memcpy(p + at, &v, 4);
+  for (int32_t y = 0; y < frame_->height; ++y) {
+    uint8_t* p = pixels + static_cast<size_t>(y) * rowBytes;
+    for (int32_t x = 0; x < frame_->width; ++x, p += 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      v = (v << 24) | ((v << 8) & 0xFF0000u) | ((v >> 8) & 0xFF00u) | 0xFFu;
+      std::memcpy(p, &v, 4);
+    }
   }
   return true;
 }

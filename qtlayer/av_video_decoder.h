@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "qtlayer/pixel_image.h"
-
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -39,8 +37,12 @@ class AvVideoDecoder {
   Result Receive(int64_t& displayTime);
   // Forgets every sample given so far, so that decoding can start again at a sync sample.
   void Restart();
-  // The frame that Receive gave last, as 32-bit pixels at its own size.
-  bool ToImage(PixelImage& image);
+  // The size of the frame that Receive gave last.
+  int32_t Width() const;
+  int32_t Height() const;
+  // That frame as 32-bit pixels at its own size, written at `pixels` with rows `rowBytes` apart
+  // (straight into a picture); false when it cannot be converted.
+  bool ConvertTo(uint8_t* pixels, size_t rowBytes);
 
  private:
   AvVideoDecoder() = default;
@@ -48,6 +50,14 @@ class AvVideoDecoder {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
+  // What the scaler was set up for (format, size, colour matrix, full range), so that its colour
+  // conversion is set up once per stream rather than per frame.
+  struct Setup {
+    int format = -1, width = 0, height = 0, space = 0;
+    bool fullRange = false;
+    bool operator==(const Setup&) const = default;
+  };
+  Setup setup_;
   bool draining_ = false;
 };
 

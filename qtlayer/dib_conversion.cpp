@@ -56,8 +56,13 @@ void ARGBToDibRow(int32_t bitCount, const uint8_t* src, uint8_t* dst, int32_t wi
       for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[3], dst[1] = src[2], dst[2] = src[1];
       return;
     default:
-      for (int32_t x = 0; x < width; ++x, src += 4, dst += 4)
-        dst[0] = src[3], dst[1] = src[2], dst[2] = src[1], dst[3] = 0xFF;
+      // A, R, G, B to B, G, R, 0xFF a word at a time, in a form the compiler vectorizes.
+      for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | 0xFF000000u;
+        std::memcpy(dst, &v, 4);
+      }
   }
 }
 
@@ -117,7 +122,8 @@ OSErr QTL_CALL NewDIBFromPicture(PicHandle picture, int16_t depth, Handle* dib) 
   }
   const uint64_t stride = RowStride(bitmap.width, depth);
   const uint64_t size = kInfoHeaderSize + stride * static_cast<uint32_t>(bitmap.height);
-  Handle h = size <= static_cast<uint64_t>(kMaxHandleSize) ? NewHandleClear(static_cast<Size>(size)) : nullptr;
+  // Every byte is written below (the header's unused fields and the rows' padding as zeros).
+  Handle h = size <= static_cast<uint64_t>(kMaxHandleSize) ? NewHandle(static_cast<Size>(size)) : nullptr;
   if (h == nullptr) {
     SetMoviesError(memFullErr);
     return memFullErr;
@@ -132,10 +138,14 @@ OSErr QTL_CALL NewDIBFromPicture(PicHandle picture, int16_t depth, Handle* dib) 
   WriteU32(bytes + 20, static_cast<uint32_t>(stride * static_cast<uint32_t>(bitmap.height)));
   WriteU32(bytes + 24, kPelsPerMeter);
   WriteU32(bytes + 28, kPelsPerMeter);
+  WriteU32(bytes + 32, 0);
+  WriteU32(bytes + 36, 0);
+  const std::size_t used = static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(depth / 8);
   for (int32_t y = 0; y < bitmap.height; ++y) {
     const int32_t stored = bitmap.height - 1 - y;  // bottom-up
-    ARGBToDibRow(depth, bitmap.pixels + static_cast<std::size_t>(y) * bitmap.width * 4,
-                 bytes + kInfoHeaderSize + stride * static_cast<uint32_t>(stored), bitmap.width);
+    uint8_t* row = bytes + kInfoHeaderSize + stride * static_cast<uint32_t>(stored);
+    ARGBToDibRow(depth, bitmap.pixels + static_cast<std::size_t>(y) * bitmap.width * 4, row, bitmap.width);
+    std::memset(row + used, 0, static_cast<std::size_t>(stride) - used);
   }
   *dib = h;
   SetMoviesError(noErr);

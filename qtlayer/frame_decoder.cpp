@@ -1,6 +1,7 @@
 #include "qtlayer/frame_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "qtlayer/av_video_decoder.h"
@@ -61,6 +62,7 @@ void FrameDecoder::Forget() {
   decoderDescription_ = 0;
   runStart_ = -1;
   pictureSample_ = -1;
+  inDecoder_ = false;
 }
 
 int64_t FrameDecoder::SampleShownAt(const Media& media, int64_t time) {
@@ -81,11 +83,9 @@ bool FrameDecoder::ReadSample(const Media& media, MovieFileIO* file, int64_t sam
   return entry.size == 0 || file->Read(entry.fileOffset, bytes_.data(), entry.size);
 }
 
-OSErr FrameDecoder::Decode(const Media& media, MovieFileIO* file, int64_t sample,
-                           const PixelImage*& picture) {
+OSErr FrameDecoder::Decode(const Media& media, MovieFileIO* file, int64_t sample) {
   Index(media);
   if (sample < 0 || static_cast<size_t>(sample) >= media.samples.size()) return invalidTime;
-  picture = &picture_;
   if (sample == pictureSample_) return noErr;
   const SampleDescription* description = DescriptionOf(media, media.samples[static_cast<size_t>(sample)]);
   if (description == nullptr) return invalidSampleDescription;
@@ -96,10 +96,35 @@ OSErr FrameDecoder::Decode(const Media& media, MovieFileIO* file, int64_t sample
   return DecodeThroughLibrary(media, file, sample);
 }
 
+int32_t FrameDecoder::Width() const { return inDecoder_ ? decoder_->Width() : picture_.width; }
+int32_t FrameDecoder::Height() const { return inDecoder_ ? decoder_->Height() : picture_.height; }
+
+bool FrameDecoder::CopyTo(uint8_t* pixels, size_t rowBytes) {
+  if (pictureSample_ < 0) return false;
+  if (inDecoder_) return decoder_->ConvertTo(pixels, rowBytes);
+  for (int32_t y = 0; y < picture_.height; ++y)
+    std::memcpy(pixels + static_cast<size_t>(y) * rowBytes, picture_.Row(y), picture_.RowBytes());
+  return true;
+}
+
+const PixelImage* FrameDecoder::Image() {
+  if (pictureSample_ < 0) return nullptr;
+  if (inDecoder_) {
+    picture_.width = decoder_->Width();
+    picture_.height = decoder_->Height();
+    if (!IsAcceptableImageSize(picture_.width, picture_.height)) return nullptr;
+    picture_.pixels.resize(picture_.RowBytes() * static_cast<size_t>(picture_.height));
+    if (!decoder_->ConvertTo(picture_.pixels.data(), picture_.RowBytes())) return nullptr;
+    inDecoder_ = false;
+  }
+  return &picture_;
+}
+
 OSErr FrameDecoder::DecodeOwn(const Media& media, int64_t sample) {
   const Sample& entry = media.samples[static_cast<size_t>(sample)];
   const SampleDescription& description = *DescriptionOf(media, entry);
   pictureSample_ = -1;
+  inDecoder_ = false;
   bool ok = false;
   switch (description.dataFormat) {
     case kRaw:
@@ -140,6 +165,9 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
                                bool mayGoOn) {
   const uint32_t description = media.samples[static_cast<size_t>(sample)].descriptionIndex;
   const int64_t wanted = displayTimes_[static_cast<size_t>(sample)];
+  // The decoder moves on (or is replaced): its last frame is no longer the current picture.
+  pictureSample_ = -1;
+  inDecoder_ = false;
 
   // Go on from where the decoder stands when the wanted sample lies ahead in its run and its
   // frame has not come out yet; start again at the sync sample otherwise.
@@ -157,7 +185,6 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
     runStart_ = nextToSend_ = sync;
     anyShown_ = finished_ = false;
   }
-  pictureSample_ = -1;
   for (;;) {
     int64_t shown = 0;
     switch (decoder_->Receive(shown)) {
@@ -165,8 +192,9 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
         lastShown_ = shown;
         anyShown_ = true;
         if (shown < wanted) break;
-        if (shown > wanted || !decoder_->ToImage(picture_)) return codecErr;
+        if (shown > wanted || !IsAcceptableImageSize(decoder_->Width(), decoder_->Height())) return codecErr;
         pictureSample_ = sample;
+        inDecoder_ = true;
         return noErr;
       case AvVideoDecoder::Result::corrupt:
         // A damaged frame: the wanted one, or one before it that later ones may not need.

@@ -7,6 +7,7 @@
 // next request, so that a walk forward through the media decodes each sample once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,11 +31,19 @@ class FrameDecoder {
   // The 0-based number of the sample that shows at media time `time` (the first one in display
   // order for a time before it), or -1 when none does.
   int64_t SampleShownAt(const Media& media, int64_t time);
-  // The picture of sample `sample` (0-based, from SampleShownAt), opaque, valid until the next
-  // call.
+  // Decodes sample `sample` (0-based, from SampleShownAt): it becomes the current picture, which
+  // the calls below give until the next Decode.
   // Errors: noCodecErr for a codec nothing here decodes, codecErr for a sample that does not
   // decode, dataNotOpenForRead when its bytes cannot be read.
-  OSErr Decode(const Media& media, MovieFileIO* file, int64_t sample, const PixelImage*& picture);
+  OSErr Decode(const Media& media, MovieFileIO* file, int64_t sample);
+  // The current picture's size.
+  int32_t Width() const;
+  int32_t Height() const;
+  // The current picture, opaque, written at `pixels` with rows `rowBytes` apart: a frame of
+  // libavcodec is converted straight there. False when it cannot be converted.
+  bool CopyTo(uint8_t* pixels, size_t rowBytes);
+  // The current picture as an image of its own; null when it cannot be converted.
+  const PixelImage* Image();
 
  private:
   struct Shown {
@@ -69,8 +78,11 @@ class FrameDecoder {
   bool finished_ = false;
 
   std::vector<uint8_t> bytes_;  // the sample being read
+  // The current picture: sample `pictureSample_` (-1 = none), held in `picture_` or, for a frame
+  // of libavcodec not yet converted (`inDecoder_`), in the decoder's last frame.
   PixelImage picture_;
-  int64_t pictureSample_ = -1;  // the sample `picture_` holds, -1 = none
+  int64_t pictureSample_ = -1;
+  bool inDecoder_ = false;
 };
 
 }  // namespace qtl

@@ -1,9 +1,18 @@
 #include "qtlayer/handles.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_set>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>  // no-op macros unless the address sanitizer is on
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "qtlayer/errors.h"
 
@@ -22,6 +31,44 @@ static_assert(offsetof(HandleBlock, data) == 0);
 std::unordered_set<const HandleBlock*>& LiveBlocks() {
   static std::unordered_set<const HandleBlock*> blocks;
   return blocks;
+}
+
+// Large blocks disposed of lately, kept for the next handles of about their size. A program that
+// takes one frame picture after another (and a bitmap of each) then reuses the same memory
+// instead of having fresh pages mapped and cleared for every frame.
+struct SpareBlock {
+  void* data;
+  Size capacity;
+};
+constexpr Size kSpareMinimum = 256 * 1024;
+constexpr Size kSpareMaximum = 16 * 1024 * 1024;  // so that at most 64 MB are kept
+std::array<SpareBlock, 4> g_spares{};  // most recently disposed of last; data null = empty
+
+// A spare that holds `byteCount` without wasting more than a quarter of it; null when none.
+void* TakeSpare(Size byteCount, Size& capacity) noexcept {
+  if (byteCount < kSpareMinimum) return nullptr;
+  for (SpareBlock& spare : g_spares) {
+    if (spare.data == nullptr || spare.capacity < byteCount || spare.capacity - byteCount > byteCount / 4)
+      continue;
+    void* data = spare.data;
+    capacity = spare.capacity;
+    spare = SpareBlock{};
+    ASAN_UNPOISON_MEMORY_REGION(data, capacity);
+    return data;
+  }
+  return nullptr;
+}
+
+// Keeps a large block as a spare, giving up the oldest spare when all are taken. A spare is
+// poisoned for the address sanitizer, so a read through a disposed-of handle is still caught.
+void FreeBlockData(void* data, Size capacity) noexcept {
+  if (capacity < kSpareMinimum || capacity > kSpareMaximum) return std::free(data);
+  SpareBlock& oldest = g_spares.front();
+  if (oldest.data != nullptr) ASAN_UNPOISON_MEMORY_REGION(oldest.data, oldest.capacity);
+  std::free(oldest.data);
+  std::rotate(g_spares.begin(), g_spares.begin() + 1, g_spares.end());
+  g_spares.back() = SpareBlock{data, capacity};
+  ASAN_POISON_MEMORY_REGION(data, capacity);
 }
 
 HandleBlock* BlockOf(Handle h) noexcept {
@@ -44,9 +91,11 @@ Handle MakeHandle(Size byteCount, bool clear) noexcept {
     return nullptr;
   }
   // Never a null address, so *h is usable even for an empty block.
-  const Size capacity = byteCount > 0 ? byteCount : 1;
-  void* data = clear ? std::calloc(static_cast<std::size_t>(capacity), 1)
-                     : std::malloc(static_cast<std::size_t>(capacity));
+  Size capacity = byteCount > 0 ? byteCount : 1;
+  void* data = TakeSpare(byteCount, capacity);
+  if (data != nullptr && clear) std::memset(data, 0, static_cast<std::size_t>(byteCount));
+  if (data == nullptr)
+    data = clear ? std::calloc(static_cast<std::size_t>(capacity), 1) : std::malloc(static_cast<std::size_t>(capacity));
   auto* block = data != nullptr ? new (std::nothrow) HandleBlock{static_cast<Ptr>(data), byteCount,
                                                                  capacity, 0}
                                 : nullptr;
@@ -59,7 +108,7 @@ Handle MakeHandle(Size byteCount, bool clear) noexcept {
     }
   }
   if (block == nullptr) {
-    std::free(data);
+    FreeBlockData(data, capacity);
     SetMemError(memFullErr);
     return nullptr;
   }
@@ -104,7 +153,7 @@ void DisposeHandle(Handle h) noexcept {
   HandleBlock* block = BlockOf(h);
   if (block == nullptr) return;
   LiveBlocks().erase(block);
-  std::free(block->data);
+  FreeBlockData(block->data, block->capacity);
   delete block;
 }
 

@@ -40,41 +40,63 @@ Box PlaceOf(const qtl::Track& track) {
   return box;
 }
 
-// `image` resampled to width x height: an area average when a side shrinks, bilinear otherwise.
-bool Resample(const PixelImage& image, int32_t width, int32_t height, PixelImage& out) {
+// `image` resampled to width x height at `out` (rows `outRowBytes` apart): an area average when a
+// side shrinks, bilinear otherwise.
+bool Resample(const PixelImage& image, int32_t width, int32_t height, uint8_t* out, size_t outRowBytes) {
   const bool shrinks = width < image.width || height < image.height;
   SwsContext* scaler = sws_getContext(image.width, image.height, AV_PIX_FMT_ARGB, width, height,
                                       AV_PIX_FMT_ARGB, shrinks ? SWS_AREA : SWS_BILINEAR, nullptr,
                                       nullptr, nullptr);
   if (scaler == nullptr) return false;
-  out.width = width;
-  out.height = height;
-  out.pixels.resize(out.RowBytes() * static_cast<size_t>(height));
   const uint8_t* in[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
   const int inStrides[4] = {static_cast<int>(image.RowBytes()), 0, 0, 0};
-  uint8_t* to[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
-  const int toStrides[4] = {static_cast<int>(out.RowBytes()), 0, 0, 0};
+  uint8_t* to[4] = {out, nullptr, nullptr, nullptr};
+  const int toStrides[4] = {static_cast<int>(outRowBytes), 0, 0, 0};
   const int rows = sws_scale(scaler, in, inStrides, 0, image.height, to, toStrides);
   sws_freeContext(scaler);
   return rows == height;
 }
 
-// Copies `image` into `picture` with its top left corner at (x, y), which lies inside.
-void Draw(const PixelImage& image, int64_t x, int64_t y, PixelImage& picture) {
-  for (int32_t row = 0; row < image.height; ++row)
-    std::memcpy(picture.Row(static_cast<int32_t>(y + row)) + x * 4, image.Row(row), image.RowBytes());
-}
-
 struct Layer {
   int16_t layer;
   size_t index;
-  const PixelImage* image;
+  FrameDecoder* frames;
   Box place;
 };
 
+// Draws each layer's picture into the frame's pixels at its place, scaled to its dimensions.
+OSErr DrawLayers(std::vector<Layer>& layers, const Box& box, uint8_t* pixels) {
+  const size_t rowBytes = static_cast<size_t>(box.right - box.left) * PixelImage::kBytesPerPixel;
+  // Drawn from the back: higher layers first, and of one layer the later track first.
+  std::sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
+    return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
+  });
+  // What no track covers is white; a track that covers the whole box leaves nothing to clear.
+  const bool covered = std::any_of(layers.begin(), layers.end(), [&](const Layer& layer) {
+    return layer.place.left == box.left && layer.place.top == box.top && layer.place.right == box.right &&
+           layer.place.bottom == box.bottom;
+  });
+  if (!covered) std::memset(pixels, 0xFF, rowBytes * static_cast<size_t>(box.bottom - box.top));
+  for (const Layer& layer : layers) {
+    const auto width = static_cast<int32_t>(layer.place.right - layer.place.left);
+    const auto height = static_cast<int32_t>(layer.place.bottom - layer.place.top);
+    uint8_t* at = pixels + static_cast<size_t>(layer.place.top - box.top) * rowBytes +
+                  static_cast<size_t>(layer.place.left - box.left) * PixelImage::kBytesPerPixel;
+    // A picture at its own size goes straight into the frame, converted there from the decoder.
+    if (layer.frames->Width() == width && layer.frames->Height() == height) {
+      if (!layer.frames->CopyTo(at, rowBytes)) return codecErr;
+      continue;
+    }
+    const PixelImage* image = layer.frames->Image();
+    if (image == nullptr) return codecErr;
+    if (!Resample(*image, width, height, at, rowBytes)) return memFullErr;
+  }
+  return noErr;
+}
+
 }  // namespace
 
-OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& canvas, const PixelImage*& picture) {
+OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
   picture = nullptr;
   MovieFileIO* file = movie.dataFile ? &movie.dataFile->IO() : nullptr;
   Box box;
@@ -96,41 +118,20 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& canvas, const
     if (!media.frames) media.frames = std::make_shared<FrameDecoder>();
     const int64_t sample = media.frames->SampleShownAt(track.model->media, mediaTime);
     if (sample < 0) continue;
-    const PixelImage* image = nullptr;
-    if (const OSErr err = media.frames->Decode(track.model->media, file, sample, image); err != noErr)
-      return err;
-    layers.push_back({track.model->layer, i, image, place});
+    if (const OSErr err = media.frames->Decode(track.model->media, file, sample); err != noErr) return err;
+    layers.push_back({track.model->layer, i, media.frames.get(), place});
   }
   if (layers.empty()) return noErr;
   const int64_t width = box.right - box.left, height = box.bottom - box.top;
   if (!IsAcceptableImageSize(width, height)) return paramErr;
-  // One track that fills the box at its own size is the frame as it was decoded.
-  const Layer& only = layers[0];
-  if (layers.size() == 1 && only.place.right - only.place.left == width &&
-      only.place.bottom - only.place.top == height && only.image->width == width &&
-      only.image->height == height) {
-    picture = only.image;
-    return noErr;
+  uint8_t* pixels = nullptr;
+  PicHandle made = NewBlankPicture(static_cast<int32_t>(width), static_cast<int32_t>(height), &pixels);
+  if (made == nullptr) return MemError() != noErr ? MemError() : OSErr{memFullErr};
+  if (const OSErr err = DrawLayers(layers, box, pixels); err != noErr) {
+    KillPicture(made);
+    return err;
   }
-  canvas.width = static_cast<int32_t>(width);
-  canvas.height = static_cast<int32_t>(height);
-  canvas.pixels.assign(canvas.RowBytes() * static_cast<size_t>(height), 0xFF);
-  // Drawn from the back: higher layers first, and of one layer the later track first.
-  std::sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
-    return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
-  });
-  PixelImage resampled;
-  for (const Layer& layer : layers) {
-    const auto width = static_cast<int32_t>(layer.place.right - layer.place.left);
-    const auto height = static_cast<int32_t>(layer.place.bottom - layer.place.top);
-    const PixelImage* image = layer.image;
-    if (image->width != width || image->height != height) {
-      if (!Resample(*image, width, height, resampled)) return memFullErr;
-      image = &resampled;
-    }
-    Draw(*image, layer.place.left - box.left, layer.place.top - box.top, canvas);
-  }
-  picture = &canvas;
+  picture = made;
   return noErr;
 }
 
@@ -138,13 +139,8 @@ PicHandle GetMoviePict(::Movie theMovie, TimeValue time) noexcept {
   QTLMovie* movie = MovieOf(theMovie);
   if (movie == nullptr) return nullptr;
   return Guarded<PicHandle>(nullptr, [&]() -> PicHandle {
-    PixelImage canvas;
-    const PixelImage* frame = nullptr;
-    const OSErr err = ComposeMovieFrame(*movie, time, canvas, frame);
-    SetMoviesError(err);
-    if (err != noErr || frame == nullptr) return nullptr;
-    PicHandle picture = NewPictureFromPixelImage(*frame);
-    if (picture == nullptr) SetMoviesError(MemError() != noErr ? MemError() : OSErr{memFullErr});
+    PicHandle picture = nullptr;
+    SetMoviesError(ComposeMovieFrame(*movie, time, picture));
     return picture;
   });
 }

@@ -8,15 +8,13 @@
 #include <cstdint>
 
 #include "qtlayer/dispatch.h"
-#include "qtlayer/pixel_image.h"
 
 namespace qtl {
 
-// Composes the frame at movie time `time`: `picture` points to it, or is null when no track shows
-// a sample then (with noErr). A sample that does not decode fails the frame. The frame is
-// composed in `canvas`, or is the one track's own decoded picture when that alone fills the box;
-// either stays valid until the movie's next frame is asked for.
-OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& canvas, const PixelImage*& picture);
+// Composes the frame at movie time `time` into a new picture (the caller kills it), or leaves
+// `picture` null when no track shows a sample then (with noErr). A sample that does not decode
+// fails the frame. Each track's picture is converted straight into the frame's pixels.
+OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture);
 
 PicHandle QTL_CALL GetMoviePict(::Movie theMovie, TimeValue time) noexcept;
 PicHandle QTL_CALL GetMoviePosterPict(::Movie theMovie) noexcept;

@@ -40,17 +40,6 @@ PicHandle NewBlankPicture(int32_t width, int32_t height, uint8_t** pixels) noexc
   return reinterpret_cast<PicHandle>(h);
 }
 
-PicHandle NewPictureFromPixelImage(const PixelImage& image) noexcept {
-  if (image.pixels.size() != image.RowBytes() * static_cast<std::size_t>(image.height)) {
-    SetMemError(paramErr);
-    return nullptr;
-  }
-  uint8_t* pixels;
-  PicHandle picture = NewBlankPicture(image.width, image.height, &pixels);
-  if (picture != nullptr) std::memcpy(pixels, image.pixels.data(), image.pixels.size());
-  return picture;
-}
-
 bool ReadPicture(PicHandle picture, PictureBitmap* bitmap) noexcept {
   Handle h = reinterpret_cast<Handle>(picture);
   if (!IsLiveHandle(h)) return false;

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "qtlayer/dispatch.h"
-#include "qtlayer/pixel_image.h"
 
 namespace qtl {
 
@@ -17,12 +16,9 @@ struct PictureBitmap {
   const uint8_t* pixels = nullptr;  // width * 4 bytes per row
 };
 
-// A new picture holding a copy of `image`; null (MemError memFullErr, or paramErr for an empty
-// image or one wider or taller than a 16-bit frame) when none can be made. The caller owns it
-// and disposes of it with KillPicture.
-PicHandle NewPictureFromPixelImage(const PixelImage& image) noexcept;
-
-// A new picture of that size whose pixels the caller fills in through *pixels; null as above.
+// A new picture of that size whose pixels the caller fills in through *pixels; null (MemError
+// memFullErr, or paramErr for an empty size or one wider or taller than a 16-bit frame) when
+// none can be made. The caller owns it and disposes of it with KillPicture.
 PicHandle NewBlankPicture(int32_t width, int32_t height, uint8_t** pixels) noexcept;
 
 // The bitmap of a picture this library made; false for null, dead or foreign handles and for

@@ -8,6 +8,7 @@
 #include "xolmhost/folder_item.h"
 #include "xolmhost/host.h"
 #include "xolmhost/movie_player.h"
+#include "xolmhost/picture_dib.h"
 #include "xolmhost/picture_files.h"
 #include "xolmhost/service_entry.h"
 
@@ -72,25 +73,17 @@ Object MakePicture(Host& host, RgbImage image) {
 
 // A bottom-up 32-bit bitmap of the pixels in a media-library handle.
 ::Handle NewDib(const QTDispatchTable& qt, const RgbImage& image) {
-  const size_t stride = static_cast<size_t>(image.width) * 4;
-  ::Handle dib = qt.NewHandleClear(static_cast<Size>(40 + stride * static_cast<size_t>(image.height)));
-  if (!dib) return nullptr;
-  auto* b = reinterpret_cast<uint8_t*>(*dib);
-  auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
-  put32(0, 40);
-  put32(4, static_cast<uint32_t>(image.width));
-  put32(8, static_cast<uint32_t>(image.height));
-  b[12] = 1;
-  b[14] = 32;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* row = b + 40 + stride * static_cast<size_t>(image.height - 1 - y);
-    for (int32_t x = 0; x < image.width; ++x) {
-      const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
-      row[4 * x] = static_cast<uint8_t>(p), row[4 * x + 1] = static_cast<uint8_t>(p >> 8);
-      row[4 * x + 2] = static_cast<uint8_t>(p >> 16), row[4 * x + 3] = 0xFF;
-    }
-  }
+  ::Handle dib = qt.NewHandle(static_cast<Size>(DibSize(image)));
+  if (dib) WriteDib(image, reinterpret_cast<uint8_t*>(*dib));
   return dib;
+}
+
+// The pixel storage of the picture released last, for the next picture made from a bitmap: a
+// program that takes one frame of a movie after another then fills the same memory each time.
+constexpr size_t kSpareMinimum = 64 * 1024;  // pixels; smaller ones come cheaply from the heap
+std::vector<uint32_t>& SparePixels() {
+  static std::vector<uint32_t> spare;
+  return spare;
 }
 
 // The pixels of a world as 0x00RRGGBB, in each of the library's pixel formats.
@@ -231,30 +224,17 @@ ObjectValue* BuildPictureFromGWorld(GWorldPtr world, int32_t) {
   });
 }
 
-// The bitmap is read through the media library (which checks it against its handle) by drawing
-// its picture at its own size into a 32-bit world.
+// The host reads the bitmap itself, within the handle's size, straight into the new picture's
+// pixels.
 ObjectValue* BuildPictureFromDIB(::Handle dib, int32_t) {
   return Serve("XOLMBuildPictureFromDIB", static_cast<ObjectValue*>(nullptr), [&](Host& host) -> ObjectValue* {
     const QTDispatchTable* qt = HostMediaTable(host);
-    PicHandle picture = nullptr;
-    if (!qt || qt->NewPictureFromDIB(dib, &picture) != noErr) return nullptr;
-    const Rect frame = (**picture).picFrame;
-    GWorldPtr world = nullptr;
+    const Size size = qt && dib ? qt->GetHandleSize(dib) : 0;
+    if (size <= 0) return nullptr;
     RgbImage image;
-    bool read = false;
-    if (qt->QTNewGWorld(&world, k32ARGBPixelFormat, &frame, nullptr, nullptr, 0) == noErr) {
-      CGrafPtr port;
-      GDHandle device;
-      qt->GetGWorld(&port, &device);
-      qt->SetGWorld(world, nullptr);
-      qt->DrawPicture(picture, &frame);
-      read = qt->GetMoviesError() == noErr;
-      qt->SetGWorld(port, device);
-      read = read && ReadWorld(*qt, world, &image);
-      qt->DisposeGWorld(world);
-    }
-    qt->KillPicture(picture);
-    if (!read) return nullptr;
+    image.pixels = std::move(SparePixels());
+    SparePixels() = {};
+    if (!ReadDib(reinterpret_cast<const uint8_t*>(*dib), static_cast<size_t>(size), image)) return nullptr;
     // No reference yet: the caller takes the first one with XOLMLockObject.
     ObjectValue* o = MakePicture(host, std::move(image)).release();
     --o->refs;
@@ -325,8 +305,9 @@ void InstallPicture(Host& host) {
   ClassInfo& cls = host.addHostClass("Picture");
   cls.hostInit = [](Host&, ObjectValue* o) { o->payload = new PicturePayload; };
   cls.hostFinalize = [](Host& host, ObjectValue* o) {
-    if (const PicturePayload* p = PayloadOf(o); p && p->locks > 0)
-      host.fault("a Picture was destroyed with its description locked");
+    PicturePayload* p = PayloadOf(o);
+    if (p && p->locks > 0) host.fault("a Picture was destroyed with its description locked");
+    if (p && p->image.pixels.capacity() >= kSpareMinimum) SparePixels() = std::move(p->image.pixels);
   };
   host.addNativeMethod("Picture", "Picture(width as Integer, height as Integer)", Construct);
   host.addNativeProperty("Picture", "Width", "Integer", [](Host&, const Object& self, std::vector<Value>&) {

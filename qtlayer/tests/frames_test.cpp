@@ -19,6 +19,7 @@
 #include "qtlayer/movie_frames.h"
 #include "qtlayer/movies.h"
 #include "qtlayer/objects.h"
+#include "qtlayer/pictures.h"
 #include "qtlayer/tracks.h"
 #include "test_support/command.h"
 #include "test_support/scratch_directory.h"
@@ -109,11 +110,16 @@ class OpenMovie {
 
 // The frame at `time`, copied; `shown` tells whether there is one.
 OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& frame, bool& shown) {
-  PixelImage canvas;
-  const PixelImage* picture = nullptr;
-  const OSErr err = qtl::ComposeMovieFrame(movie, time, canvas, picture);
-  shown = picture != nullptr;
-  if (shown) frame = *picture;
+  PicHandle picture = nullptr;
+  const OSErr err = qtl::ComposeMovieFrame(movie, time, picture);
+  PictureBitmap bitmap;
+  shown = picture != nullptr && ReadPicture(picture, &bitmap);
+  if (shown) {
+    frame.width = bitmap.width;
+    frame.height = bitmap.height;
+    frame.pixels.assign(bitmap.pixels, bitmap.pixels + frame.RowBytes() * static_cast<size_t>(frame.height));
+  }
+  KillPicture(picture);
   return err;
 }
 

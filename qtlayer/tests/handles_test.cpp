@@ -25,6 +25,21 @@ TEST_F(HandlesTest, NewHandleSizesAndClears) {
 
   EXPECT_EQ(qt.NewHandle(-1), nullptr);
   EXPECT_EQ(qt.MemError(), memFullErr);
+
+  // Large blocks are reused once disposed of (frame after frame): a cleared one is still clear,
+  // and a block in use is never handed out twice.
+  constexpr Size kLarge = 640 * 480 * 4;
+  Handle dirty = qt.NewHandle(kLarge);
+  std::memset(*dirty, 0x5A, kLarge);
+  Handle other = qt.NewHandle(kLarge);
+  EXPECT_NE(*other, *dirty);
+  qt.DisposeHandle(dirty);
+  Handle cleared = qt.NewHandleClear(kLarge - 4);
+  EXPECT_EQ(qt.GetHandleSize(cleared), kLarge - 4);
+  EXPECT_NE(*cleared, *other);
+  for (Size i = 0; i < kLarge - 4; ++i) ASSERT_EQ((*cleared)[i], 0) << i;
+  qt.DisposeHandle(cleared);
+  qt.DisposeHandle(other);
 }
 
 TEST_F(HandlesTest, GrowingKeepsContentsAndLockedBlocksStayPut) {

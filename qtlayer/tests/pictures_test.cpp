@@ -8,42 +8,16 @@
 
 #include "qtlayer/tests/api_fixture.h"
 #include "test_support/command.h"
+#include "test_support/dib.h"
 
 namespace qtl::testing {
 namespace {
 
 using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB per pixel, rows top to bottom
+using xolm::testing::MakeDib;
 
 void PutU32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-// A bitmap written by the test itself: 40-byte header, then rows padded to 4 bytes, bottom-up
-// for a positive height. 16-bit pixels keep only their top 5 bits per component.
-std::string MakeDib(const Pixels& px, int32_t width, int32_t height, int depth, bool topDown) {
-  const size_t stride = (static_cast<size_t>(width) * depth + 31) / 32 * 4;
-  std::string dib(40 + stride * height, '\0');
-  PutU32(dib, 0, 40);
-  PutU32(dib, 4, static_cast<uint32_t>(width));
-  PutU32(dib, 8, static_cast<uint32_t>(topDown ? -height : height));
-  dib[12] = 1;
-  dib[14] = static_cast<char>(depth);
-  for (int y = 0; y < height; ++y) {
-    const int stored = topDown ? y : height - 1 - y;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = px[y * width + x];
-      const uint8_t r = p >> 16, g = p >> 8, b = p;
-      char* out = &dib[40 + stored * stride + x * (depth / 8)];
-      if (depth == 16) {
-        const uint16_t v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        out[0] = static_cast<char>(v), out[1] = static_cast<char>(v >> 8);
-      } else {
-        out[0] = b, out[1] = g, out[2] = r;
-        if (depth == 32) out[3] = 0;
-      }
-    }
-  }
-  return dib;
 }
 
 // What a 16-bit pixel reads back as: each 5-bit component widened by its top bits.
@@ -223,37 +197,9 @@ TEST_F(PicturesTest, BitmapFilesOfOtherProgramsAndOurs) {
 // Bitmaps whose header lies or whose rows do not fit: refused, and (under the sanitizer) never
 // read past, since each handle is exactly as long as its bytes.
 TEST_F(PicturesTest, HostileBitmapsAreRefused) {
-  const std::string good = MakeDib(Pattern(3, 2, 1), 3, 2, 24, false);  // stride 12
-  struct Case {
-    const char* what;
-    size_t at;
-    uint32_t value;
-    size_t length;  // bytes kept
-  };
-  const Case cases[] = {
-      {"header cut short", 0, 40, 39},
-      {"header size past the data", 0, 1000, good.size()},
-      {"header size below 40", 0, 12, good.size()},
-      {"last row one byte short", 0, 40, good.size() - 1},
-      {"zero width", 4, 0, good.size()},
-      {"negative width", 4, static_cast<uint32_t>(-3), good.size()},
-      {"zero height", 8, 0, good.size()},
-      {"height INT32_MIN", 8, 0x80000000u, good.size()},
-      {"height whose rows overflow", 8, 0x7FFFFFFFu, good.size()},
-      {"width whose stride overflows", 4, 0x40000000u, good.size()},
-      {"top-down rows past the data", 8, static_cast<uint32_t>(-3), good.size()},
-      {"colour table past the data", 32, 0x40000000u, good.size()},
-      {"8-bit", 14, 8, good.size()},
-      {"two planes", 12, 2, good.size()},
-      {"bit fields", 16, 3, good.size()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string bytes = good;
-    if (c.at == 12 || c.at == 14) bytes[c.at] = static_cast<char>(c.value);
-    else PutU32(bytes, c.at, c.value);
-    bytes.resize(c.length);
-    Handle dib = HandleWith(bytes);
+  for (const xolm::testing::HostileDib& hostile : xolm::testing::HostileDibs()) {
+    SCOPED_TRACE(hostile.what);
+    Handle dib = HandleWith(hostile.bytes);
     PicHandle pic = reinterpret_cast<PicHandle>(1);
     EXPECT_NE(qt.NewPictureFromDIB(dib, &pic), noErr);
     EXPECT_EQ(pic, nullptr);

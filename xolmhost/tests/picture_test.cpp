@@ -1,5 +1,6 @@
 // The Picture host class and its services, called as a host program and a plug-in would, with
 // the media library linked in so that the host binds the copy the process has.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "xolmhost/picture.h"
 #include "xolmhost/testing.h"
 #include "test_support/command.h"
+#include "test_support/dib.h"
 #include "test_support/scratch_directory.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();
@@ -159,6 +161,41 @@ TEST_F(PictureTest, PicturesFromWorldsAndBitmaps) {
   EXPECT_EQ(Expected(owned), Expected(pic));
   int notADib = 0;
   EXPECT_EQ(service<ObjectValue* (*)(::Handle, int32_t)>("XOLMBuildPictureFromDIB")(reinterpret_cast<::Handle>(&notADib), 1), nullptr);
+}
+
+// The host reads a plug-in's bitmap itself: every depth and row order, rows with padding, and
+// bitmaps that lie about their sizes refused without a read past their handle.
+TEST_F(PictureTest, BitmapsOfEveryFormAndHostileOnes) {
+  auto fromDib = service<ObjectValue* (*)(::Handle, int32_t)>("XOLMBuildPictureFromDIB");
+  auto handleOf = [&](const std::string& bytes) {
+    ::Handle h = qt.NewHandle(static_cast<Size>(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+  };
+  std::vector<uint32_t> px;
+  for (uint32_t i = 0; i < 6; ++i) px.push_back(0x9F3A61u * (i + 1) & 0xFFFFFF);
+  for (int depth : {16, 24, 32})
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << depth << (topDown ? " top-down" : " bottom-up"));
+      ::Handle dib = handleOf(xolm::testing::MakeDib(px, 3, 2, depth, topDown));
+      Object pic = Object::Share(fromDib(dib, 1));
+      qt.DisposeHandle(dib);
+      ASSERT_FALSE(pic.isNil());
+      std::vector<uint32_t> want = px;
+      if (depth == 16)  // 5 bits per component, widened by their top bits
+        for (uint32_t& p : want) {
+          auto c = [](uint32_t v) { v = (v & 0xFF) >> 3; return (v << 3) | (v >> 2); };
+          p = c(p >> 16) << 16 | c(p >> 8) << 8 | c(p);
+        }
+      EXPECT_EQ(Expected(pic), want);
+    }
+  for (const xolm::testing::HostileDib& hostile : xolm::testing::HostileDibs()) {
+    SCOPED_TRACE(hostile.what);
+    ::Handle dib = handleOf(hostile.bytes);
+    EXPECT_EQ(fromDib(dib, 1), nullptr);
+    qt.DisposeHandle(dib);
+  }
+  EXPECT_EQ(fromDib(nullptr, 1), nullptr);
 }
 
 // Files that other programs made open as pictures; saved pictures read back in ImageMagick.
