@@ -77,6 +77,12 @@ TEST_F(PipewickShell, FiveMegabytesOfEveryByteValueComeBackWhole) {
   EXPECT_TRUE(scratch.entries().empty());
 }
 
+// The command finds its output file through the temporary directory it inherits, and removes it.
+TEST_F(PipewickShell, ACommandThatDeletesItsOutputFileCannotBeReadBack) {
+  EXPECT_EQ(Execute("echo lost & del /q \"%TMP%\\*\""), std::make_pair(kUnreadable, std::string("Error: opening temp file")));
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
 // A temporary directory that names a plain file: neither the first name, nor the numbered ones,
 // nor the system's unique one can be made under it, and the file stays as it was.
 TEST_F(PipewickShell, NoShellWhenNoTemporaryFileCanBeCreated) {
