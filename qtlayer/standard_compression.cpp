@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "qtlayer/components.h"
-#include "qtlayer/dialog_responder.h"
-#include "qtlayer/errors.h"
-#include "qtlayer/sound_formats.h"
+#include "qtlayer/core/components.h"
+#include "qtlayer/core/dialog_responder.h"
+#include "qtlayer/core/errors.h"
+#include "qtlayer/sound/sound_formats.h"
 
 namespace qtl {
 namespace {

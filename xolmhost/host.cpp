@@ -3,13 +3,13 @@
 // plugin_loading.cpp, strings and objects with their accounting in accounting.cpp, the
 // MemoryBlock class in memory_block.cpp.
 #include "xolmhost/host.h"
-#include "xolmhost/dialog_responder.h"
-#include "xolmhost/folder_item.h"
-#include "xolmhost/memory_block.h"
-#include "xolmhost/memory_block_members.h"
-#include "xolmhost/movie_player.h"
-#include "xolmhost/picture.h"
-#include "xolmhost/sound.h"
+#include "xolmhost/classes/dialog_responder.h"
+#include "xolmhost/classes/folder_item.h"
+#include "xolmhost/classes/memory_block.h"
+#include "xolmhost/classes/memory_block_members.h"
+#include "xolmhost/classes/movie_player.h"
+#include "xolmhost/classes/picture.h"
+#include "xolmhost/classes/sound.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "xolmhost/registration_listing.h"
-#include "xolmhost/script_run.h"
+#include "xolmhost/script/run.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "bench/support/pairs.h"
 #include "qtlayer/dispatch.h"
 #include "xolmhost/host.h"
-#include "xolmhost/movie_player.h"
+#include "xolmhost/classes/movie_player.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();
 

@@ -8,8 +8,8 @@
 
 #include "bench/support/pairs.h"
 #include "xolmhost/host.h"
-#include "xolmhost/script_interpreter.h"
-#include "xolmhost/script_parser.h"
+#include "xolmhost/script/interpreter.h"
+#include "xolmhost/script/parser.h"
 
 namespace {
 

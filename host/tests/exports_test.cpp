@@ -1,7 +1,7 @@
 // Every plug-in of the build exports exactly one symbol, its entry point.
 #include <filesystem>
 
-#include "testing/platform.h"
+#include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
 #include "xolmhost/testing.h"
 

@@ -11,7 +11,7 @@
 
 #include "kestrune/tests/hex.h"
 #include "test_support/scratch_directory.h"
-#include "testing/platform.h"
+#include "test_support/platform.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 
 #include "kestrune/tests/hex.h"
 #include "test_support/scratch_directory.h"
-#include "testing/platform.h"
+#include "test_support/platform.h"
 
 namespace kestrune::testing {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/movie_player.h"
+#include "xolmhost/classes/movie_player.h"
 
 namespace kinetar::testing {
 namespace {

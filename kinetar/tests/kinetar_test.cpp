@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/movie_player.h"
+#include "xolmhost/classes/movie_player.h"
 
 // The tests link the media library, so the process has it before kinetar looks for it.
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();

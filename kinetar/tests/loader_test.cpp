@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "testing/platform.h"
+#include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
 
 namespace kinetar::testing {

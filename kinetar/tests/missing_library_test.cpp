@@ -4,9 +4,9 @@
 
 #include "kinetar/quicktime.h"
 #include "kinetar/tests/movie_fixture.h"
-#include "testing/platform.h"
+#include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
-#include "xolmhost/movie_player.h"
+#include "xolmhost/classes/movie_player.h"
 
 namespace kinetar::testing {
 namespace {

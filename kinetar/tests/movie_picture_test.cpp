@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/picture.h"
+#include "xolmhost/classes/picture.h"
 
 namespace kinetar::testing {
 namespace {

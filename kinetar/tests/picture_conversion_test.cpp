@@ -4,7 +4,7 @@
 #include "kinetar/picture_conversion.h"
 
 #include "host/services.h"
-#include "xolmhost/picture.h"
+#include "xolmhost/classes/picture.h"
 #include "xolmhost/testing.h"
 
 extern "C" const QTDispatchTable* theQuickTimeDispatcher();

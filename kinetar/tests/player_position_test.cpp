@@ -1,7 +1,7 @@
 // MoviePlayer.Position, which kinetar adds to the host's movie player control.
 #include "kinetar/tests/movie_fixture.h"
-#include "testing/platform.h"
-#include "xolmhost/movie_player.h"
+#include "test_support/platform.h"
+#include "xolmhost/classes/movie_player.h"
 
 namespace kinetar::testing {
 namespace {

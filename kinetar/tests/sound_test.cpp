@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "xolmhost/dialog_responder.h"
-#include "xolmhost/sound.h"
-#include "xolmhost/sound_resource.h"
+#include "xolmhost/classes/dialog_responder.h"
+#include "xolmhost/classes/sound.h"
+#include "xolmhost/classes/sound_resource.h"
 
 namespace kinetar::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "testing/platform.h"
+#include "test_support/platform.h"
 
 namespace pipewick::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "qtlayer/movie_file_layout.h"
+#include "qtlayer/movies/movie_file_layout.h"
 
 namespace {
 

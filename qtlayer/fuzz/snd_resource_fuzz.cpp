@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qtlayer/snd_resource.h"
-#include "qtlayer/sound_formats.h"
+#include "qtlayer/sound/snd_resource.h"
+#include "qtlayer/sound/sound_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qtl::SndResourceSound sound;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "testing/platform.h"
+#include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
 
 namespace qtl::testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qtlayer/tests/api_fixture.h"
-#include "testing/platform.h"
+#include "test_support/platform.h"
 
 namespace qtl::testing {
 namespace {

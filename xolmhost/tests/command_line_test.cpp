@@ -7,7 +7,7 @@
 
 #include "test_support/command.h"
 #include "test_support/scratch_directory.h"
-#include "testing/platform.h"
+#include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
 
 namespace {

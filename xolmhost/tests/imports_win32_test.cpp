@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "testing/platform.h"
+#include "test_support/platform.h"
 #include "xolmhost/testing.h"
 
 namespace xolmhost {

@@ -1,0 +1,241 @@
+#include "qtlayer/core/handles.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>  // no-op macros unless the address sanitizer is on
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+#include "qtlayer/core/errors.h"
+
+namespace qtl {
+namespace {
+
+// The master pointer comes first, so a Handle is the address of the block record.
+struct HandleBlock {
+  Ptr data;
+  Size size;
+  Size capacity;
+  SignedByte state;
+};
+static_assert(offsetof(HandleBlock, data) == 0);
+
+std::unordered_set<const HandleBlock*>& LiveBlocks() {
+  static std::unordered_set<const HandleBlock*> blocks;
+  return blocks;
+}
+
+// Large blocks disposed of lately, kept for the next handles of about their size. A program that
+// takes one frame picture after another (and a bitmap of each) then reuses the same memory
+// instead of having fresh pages mapped and cleared for every frame.
+struct SpareBlock {
+  void* data;
+  Size capacity;
+};
+constexpr Size kSpareMinimum = 256 * 1024;
+constexpr Size kSpareMaximum = 16 * 1024 * 1024;  // so that at most 64 MB are kept
+std::array<SpareBlock, 4> g_spares{};  // most recently disposed of last; data null = empty
+
+// A spare that holds `byteCount` without wasting more than a quarter of it; null when none.
+void* TakeSpare(Size byteCount, Size& capacity) noexcept {
+  if (byteCount < kSpareMinimum) return nullptr;
+  for (SpareBlock& spare : g_spares) {
+    if (spare.data == nullptr || spare.capacity < byteCount || spare.capacity - byteCount > byteCount / 4)
+      continue;
+    void* data = spare.data;
+    capacity = spare.capacity;
+    spare = SpareBlock{};
+    ASAN_UNPOISON_MEMORY_REGION(data, capacity);
+    return data;
+  }
+  return nullptr;
+}
+
+// Keeps a large block as a spare, giving up the oldest spare when all are taken. A spare is
+// poisoned for the address sanitizer, so a read through a disposed-of handle is still caught.
+void FreeBlockData(void* data, Size capacity) noexcept {
+  if (capacity < kSpareMinimum || capacity > kSpareMaximum) return std::free(data);
+  SpareBlock& oldest = g_spares.front();
+  if (oldest.data != nullptr) ASAN_UNPOISON_MEMORY_REGION(oldest.data, oldest.capacity);
+  std::free(oldest.data);
+  std::rotate(g_spares.begin(), g_spares.begin() + 1, g_spares.end());
+  g_spares.back() = SpareBlock{data, capacity};
+  ASAN_POISON_MEMORY_REGION(data, capacity);
+}
+
+HandleBlock* BlockOf(Handle h) noexcept {
+  if (h == nullptr) {
+    SetMemError(nilHandleErr);
+    return nullptr;
+  }
+  auto* block = reinterpret_cast<HandleBlock*>(h);
+  if (LiveBlocks().count(block) == 0) {
+    SetMemError(memWZErr);
+    return nullptr;
+  }
+  SetMemError(noErr);
+  return block;
+}
+
+Handle MakeHandle(Size byteCount, bool clear) noexcept {
+  if (byteCount < 0 || byteCount > kMaxHandleSize) {
+    SetMemError(memFullErr);
+    return nullptr;
+  }
+  // Never a null address, so *h is usable even for an empty block.
+  Size capacity = byteCount > 0 ? byteCount : 1;
+  void* data = TakeSpare(byteCount, capacity);
+  if (data != nullptr && clear) std::memset(data, 0, static_cast<std::size_t>(byteCount));
+  if (data == nullptr)
+    data = clear ? std::calloc(static_cast<std::size_t>(capacity), 1) : std::malloc(static_cast<std::size_t>(capacity));
+  auto* block = data != nullptr ? new (std::nothrow) HandleBlock{static_cast<Ptr>(data), byteCount,
+                                                                 capacity, 0}
+                                : nullptr;
+  if (block != nullptr) {
+    try {
+      LiveBlocks().insert(block);
+    } catch (...) {
+      delete block;
+      block = nullptr;
+    }
+  }
+  if (block == nullptr) {
+    FreeBlockData(data, capacity);
+    SetMemError(memFullErr);
+    return nullptr;
+  }
+  SetMemError(noErr);
+  return reinterpret_cast<Handle>(block);
+}
+
+// Grows or shrinks the block; a locked block must stay where it is, so it only grows within
+// its capacity.
+bool Resize(HandleBlock& block, Size newSize) noexcept {
+  if (newSize < 0 || newSize > kMaxHandleSize) {
+    SetMemError(newSize < 0 ? paramErr : memFullErr);
+    return false;
+  }
+  if (newSize > block.capacity) {
+    if ((block.state & kHandleIsLockedBit) != 0) {
+      SetMemError(memFullErr);
+      return false;
+    }
+    // Grow geometrically so that repeated appends stay linear.
+    const int64_t wanted = std::max<int64_t>(newSize, int64_t{block.capacity} * 3 / 2);
+    const Size capacity = static_cast<Size>(std::min<int64_t>(wanted, kMaxHandleSize));
+    void* moved = std::realloc(block.data, static_cast<std::size_t>(capacity));
+    if (moved == nullptr) {
+      SetMemError(memFullErr);
+      return false;
+    }
+    block.data = static_cast<Ptr>(moved);
+    block.capacity = capacity;
+  }
+  block.size = newSize;
+  SetMemError(noErr);
+  return true;
+}
+
+}  // namespace
+
+Handle NewHandle(Size byteCount) noexcept { return MakeHandle(byteCount, false); }
+Handle NewHandleClear(Size byteCount) noexcept { return MakeHandle(byteCount, true); }
+
+void DisposeHandle(Handle h) noexcept {
+  HandleBlock* block = BlockOf(h);
+  if (block == nullptr) return;
+  LiveBlocks().erase(block);
+  FreeBlockData(block->data, block->capacity);
+  delete block;
+}
+
+Size GetHandleSize(Handle h) noexcept {
+  const HandleBlock* block = BlockOf(h);
+  return block != nullptr ? block->size : 0;
+}
+
+void SetHandleSize(Handle h, Size newSize) noexcept {
+  if (HandleBlock* block = BlockOf(h)) Resize(*block, newSize);
+}
+
+void HLock(Handle h) noexcept {
+  if (HandleBlock* block = BlockOf(h)) block->state |= kHandleIsLockedBit;
+}
+
+void HUnlock(Handle h) noexcept {
+  if (HandleBlock* block = BlockOf(h)) block->state &= ~kHandleIsLockedBit;
+}
+
+SignedByte HGetState(Handle h) noexcept {
+  const HandleBlock* block = BlockOf(h);
+  return block != nullptr ? block->state : 0;
+}
+
+void HSetState(Handle h, SignedByte flags) noexcept {
+  if (HandleBlock* block = BlockOf(h)) block->state = flags;
+}
+
+void BlockMove(const void* src, void* dst, Size byteCount) noexcept {
+  if (byteCount > 0 && src != nullptr && dst != nullptr)
+    std::memmove(dst, src, static_cast<std::size_t>(byteCount));
+  SetMemError(noErr);
+}
+
+void BlockMoveData(const void* src, void* dst, Size byteCount) noexcept {
+  BlockMove(src, dst, byteCount);
+}
+
+OSErr PtrToHand(const void* src, Handle* dstHandle, int32_t size) noexcept {
+  if (dstHandle == nullptr || size < 0 || (src == nullptr && size > 0)) {
+    SetMemError(paramErr);
+    return paramErr;
+  }
+  Handle h = NewHandle(size);
+  if (h == nullptr) return MemError();
+  if (size > 0) std::memcpy(*h, src, static_cast<std::size_t>(size));
+  *dstHandle = h;
+  return noErr;
+}
+
+OSErr PtrAndHand(const void* src, Handle h, int32_t size) noexcept {
+  HandleBlock* block = BlockOf(h);
+  if (block == nullptr) return MemError();
+  if (size < 0 || (src == nullptr && size > 0)) {
+    SetMemError(paramErr);
+    return paramErr;
+  }
+  const Size oldSize = block->size;
+  if (int64_t{oldSize} + size > kMaxHandleSize) {
+    SetMemError(memFullErr);
+    return memFullErr;
+  }
+  // src may point into the block itself, which may move: remember where it was.
+  const bool inside = src >= block->data && src < block->data + oldSize;
+  const std::ptrdiff_t insideOffset = inside ? static_cast<const char*>(src) - block->data : 0;
+  if (!Resize(*block, oldSize + size)) return MemError();
+  const void* from = inside ? block->data + insideOffset : src;
+  if (size > 0) std::memmove(block->data + oldSize, from, static_cast<std::size_t>(size));
+  return noErr;
+}
+
+bool IsLiveHandle(Handle h) noexcept {
+  return h != nullptr && LiveBlocks().count(reinterpret_cast<HandleBlock*>(h)) != 0;
+}
+
+bool AssignHandle(Handle h, const void* data, std::size_t size) noexcept {
+  HandleBlock* block = BlockOf(h);
+  if (block == nullptr || size > static_cast<std::size_t>(kMaxHandleSize)) return false;
+  if (!Resize(*block, static_cast<Size>(size))) return false;
+  if (size > 0) std::memmove(block->data, data, size);
+  return true;
+}
+
+}  // namespace qtl

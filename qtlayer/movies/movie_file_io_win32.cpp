@@ -1,0 +1,91 @@
+// Movie files on disk through Win32 file handles, with 64-bit offsets.
+#include "qtlayer/movies/movie_file_io.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace qtl {
+namespace {
+
+// Largest piece handed to one ReadFile or WriteFile call.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+
+class DiskMovieFile final : public MovieFileIO {
+ public:
+  explicit DiskMovieFile(HANDLE file) : file_(file) {}
+  ~DiskMovieFile() override { CloseHandle(file_); }
+  DiskMovieFile(const DiskMovieFile&) = delete;
+  DiskMovieFile& operator=(const DiskMovieFile&) = delete;
+
+  uint64_t Size() const override {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(file_, &size) ? uint64_t(size.QuadPart) : 0;
+  }
+
+  bool Read(uint64_t offset, void* out, size_t count) override {
+    auto* at = static_cast<unsigned char*>(out);
+    while (count != 0) {
+      OVERLAPPED position = At(offset);
+      DWORD got = 0;
+      if (!ReadFile(file_, at, static_cast<DWORD>(std::min(count, kLargestTransfer)), &got, &position) ||
+          got == 0)
+        return false;
+      at += got;
+      offset += got;
+      count -= got;
+    }
+    return true;
+  }
+
+  bool Write(uint64_t offset, const void* data, size_t count) override {
+    auto* at = static_cast<const unsigned char*>(data);
+    while (count != 0) {
+      OVERLAPPED position = At(offset);
+      DWORD put = 0;
+      if (!WriteFile(file_, at, static_cast<DWORD>(std::min(count, kLargestTransfer)), &put, &position) ||
+          put == 0)
+        return false;
+      at += put;
+      offset += put;
+      count -= put;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+std::unique_ptr<MovieFileIO> OpenDiskMovieFile(const std::string& path, FileAccess access) {
+  DWORD rights = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (access) {
+    case FileAccess::readOnly: break;
+    case FileAccess::readWrite: rights |= GENERIC_WRITE; break;
+    case FileAccess::createReadWrite:
+      rights |= GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+  }
+  // Shared as POSIX descriptors are: other readers and writers, renames and deletion.
+  const HANDLE file = CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return std::make_unique<DiskMovieFile>(file);
+}
+
+}  // namespace qtl

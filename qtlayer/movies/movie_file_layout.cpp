@@ -1,0 +1,275 @@
+#include "qtlayer/movies/movie_file_layout.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "qtlayer/movies/movie_reader.h"
+#include "qtlayer/movies/movie_writer.h"
+
+namespace qtl {
+namespace {
+
+constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
+
+bool WriteAtomHeader(MovieFileIO& file, uint64_t offset, uint32_t size, FourCC type) {
+  uint8_t header[8];
+  PutU32(header, size);
+  PutU32(header + 4, type);
+  return file.Write(offset, header, sizeof header);
+}
+
+// Turns `size` bytes at `offset` into free space: one `free` atom, or a 64-bit one when it is
+// that large. `size` is at least 8.
+bool WriteFreeSpace(MovieFileIO& file, uint64_t offset, uint64_t size) {
+  if (size <= kMax32) return WriteAtomHeader(file, offset, uint32_t(size), kFree);
+  uint8_t header[16];
+  PutU32(header, 1);
+  PutU32(header + 4, kFree);
+  PutU64(header + 8, size);
+  return size >= 16 && file.Write(offset, header, sizeof header);
+}
+
+// Before anything is appended: give a last atom that runs to the end of the file its real size,
+// so that it stops where the appended bytes begin.
+// A file with a damaged tail takes nothing at its end.
+bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
+  if (layout.damagedTail) return false;
+  if (!layout.lastAtomToEndOfFile) return true;
+  const uint64_t size = layout.end - layout.lastAtomOffset;
+  if (size > kMax32) return false;  // its 8-byte header has no room for a 64-bit size
+  uint8_t field[4];
+  PutU32(field, uint32_t(size));
+  if (!file.Write(layout.lastAtomOffset, field, 4)) return false;
+  layout.lastAtomToEndOfFile = false;
+  return true;
+}
+
+// Walks the top-level atoms: where the first movie atom is, what follows it, where appended
+// atoms go. Bytes that do not parse before the movie atom make the file unreadable; after it they
+// are a damaged tail. A tail shorter than an atom header is no atom at all: readers stop before
+// it, and what is appended goes over it.
+OSErr WalkFile(MovieFileIO& file, MovieFileLayout& layout, TopLevelAtom& movieAtom) {
+  // Movie files have a handful of top-level atoms; a file of millions of tiny ones is not walked.
+  constexpr uint32_t kMaxTopLevelAtoms = 1 << 16;
+  layout = MovieFileLayout{};
+  layout.fileSize = file.Size();
+  TopLevelAtom atom;
+  uint64_t offset = 0;
+  for (uint32_t atoms = 0;; ++atoms) {
+    const AtomWalk walk = atoms == kMaxTopLevelAtoms
+                              ? AtomWalk::malformed
+                              : ReadTopLevelAtom(file, offset, layout.fileSize, atom);
+    if (walk == AtomWalk::end) break;
+    if (walk == AtomWalk::malformed) {
+      if (layout.movieAtomSize == 0) return badPublicMovieAtom;
+      layout.damagedTail = true;
+      break;
+    }
+    if (atom.type == kMoov && layout.movieAtomSize == 0) {
+      movieAtom = atom;
+      layout.movieAtomOffset = atom.offset;
+      layout.movieAtomSize = atom.size;
+    } else if (atom.type == kMoov) {
+      layout.laterMovieAtoms.push_back(atom.offset);
+    }
+    layout.fragmented = layout.fragmented || atom.type == kMoof;
+    layout.lastAtomToEndOfFile = atom.toEndOfFile;
+    layout.lastAtomOffset = atom.offset;
+    offset = atom.offset + atom.size;
+  }
+  layout.end = offset;
+  return layout.movieAtomSize == 0 ? noMovieFound : noErr;
+}
+
+// True while the file is as the layout last saw it: its size, and its movie atom where it was.
+// Our own writes keep the layout up to date; a file that another movie over the same file or
+// another program wrote to fails this.
+bool StillAsSeen(MovieFileIO& file, const MovieFileLayout& layout) {
+  if (file.Size() != layout.fileSize) return false;
+  if (layout.movieAtomSize == 0) return true;
+  TopLevelAtom atom;
+  return ReadTopLevelAtom(file, layout.movieAtomOffset, layout.fileSize, atom) == AtomWalk::atom &&
+         atom.type == kMoov && atom.size == layout.movieAtomSize;
+}
+
+// Before every write: a layout the file no longer matches is taken from the file again, so that
+// nothing is laid out from a stale picture of it.
+OSErr Refresh(MovieFileIO& file, MovieFileLayout& layout) {
+  if (StillAsSeen(file, layout)) return noErr;
+  MovieFileLayout fresh;
+  TopLevelAtom movieAtom;
+  const OSErr err = WalkFile(file, fresh, movieAtom);
+  if (err != noErr && err != noMovieFound) return err;
+  if (fresh.fragmented) return featureUnsupported;
+  layout = std::move(fresh);
+  return noErr;
+}
+
+// Records that bytes up to `end` were written.
+void Wrote(MovieFileLayout& layout, uint64_t end) {
+  layout.end = std::max(layout.end, end);
+  layout.fileSize = std::max(layout.fileSize, end);
+}
+
+OSErr Build(const Movie& movie, MovieAtom& atom) {
+  try {
+    atom = BuildMovieAtomParts(movie);
+    return atom.bytes.size() <= kMax32 ? noErr : memFullErr;
+  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
+    return memFullErr;
+  }
+}
+
+// Writes the movie atom at the end of the file and frees every other one.
+OSErr AppendMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vector<uint8_t>& atom) {
+  if (!CloseLastAtom(file, layout)) return ioErr;
+  const uint64_t end = layout.end;
+  if (!file.Write(end, atom.data(), atom.size())) return ioErr;
+  Wrote(layout, end + atom.size());
+  if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
+    return ioErr;
+  // Any other movie atom before the new one would be found first.
+  uint8_t freeType[4];
+  PutU32(freeType, kFree);
+  for (uint64_t other : layout.laterMovieAtoms)
+    if (!file.Write(other + 4, freeType, 4)) return ioErr;
+  layout.laterMovieAtoms.clear();
+  layout.movieAtomOffset = end;
+  layout.movieAtomSize = atom.size();
+  return noErr;
+}
+
+// Rewrites the movie atom in place when it fits, else appends it.
+OSErr PlaceMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vector<uint8_t>& atom) {
+  if (layout.movieAtomSize == 0) return AppendMovieAtom(file, layout, atom);
+  // The room: the old atom and the free atoms right after it, or everything when it ends the file.
+  uint64_t room = layout.movieAtomSize;
+  TopLevelAtom next;
+  while (ReadTopLevelAtom(file, layout.movieAtomOffset + room, layout.end, next) == AtomWalk::atom &&
+         (next.type == kFree || next.type == kSkip))
+    room += next.size;
+  const bool endsFile = !layout.damagedTail && layout.movieAtomOffset + room >= layout.end;
+  const uint64_t size = atom.size();
+  const bool fits = endsFile ? (size >= room || room - size >= 8) : (size == room || size + 8 <= room);
+  if (!fits) return AppendMovieAtom(file, layout, atom);
+  if (!file.Write(layout.movieAtomOffset, atom.data(), atom.size())) return ioErr;
+  if (size < room && !WriteFreeSpace(file, layout.movieAtomOffset + size, room - size)) return ioErr;
+  Wrote(layout, layout.movieAtomOffset + std::max(size, room));
+  layout.movieAtomSize = size;
+  if (endsFile) layout.lastAtomToEndOfFile = false;  // what ran to the end now has real sizes
+  return noErr;
+}
+
+// Writes `atom` with `place` after the file's layout was checked, and remembers it as saved.
+OSErr WriteMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom,
+                     OSErr (*place)(MovieFileIO&, MovieFileLayout&, const std::vector<uint8_t>&)) {
+  if (atom.bytes.size() > kMax32) return memFullErr;
+  if (const OSErr err = Refresh(file, layout); err != noErr) return err;
+  if (const OSErr err = place(file, layout, atom.bytes); err != noErr) return err;
+  RememberSaved(movie, std::move(atom));
+  return noErr;
+}
+
+}  // namespace
+
+OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
+  TopLevelAtom atom;
+  MovieFileLayout walked;
+  if (const OSErr err = WalkFile(file, walked, atom); err != noErr) return err;
+  if (walked.fragmented) return featureUnsupported;
+  const uint64_t payloadSize = atom.size - atom.headerSize;
+  if (payloadSize > std::numeric_limits<size_t>::max() / 2) return memFullErr;
+  std::vector<uint8_t> payload;
+  try {
+    payload.resize(size_t(payloadSize));
+  } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
+    return memFullErr;
+  }
+  if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;
+  movie = Movie{};
+  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), walked.fileSize, movie);
+  if (err != noErr) return err;
+  try {
+    RememberSource(movie);
+  } catch (const std::exception&) {
+    return memFullErr;
+  }
+  layout = std::move(walked);
+  return noErr;
+}
+
+OSErr StartMovieFile(MovieFileIO& file, MovieFileLayout& layout) {
+  AtomWriter w;
+  const size_t ftyp = w.Begin(kFtyp);
+  w.U32(kQt);
+  w.U32(0x20050300);
+  w.U32(kQt);
+  w.End(ftyp);
+  w.End(w.Begin(kWide));
+  w.End(w.Begin(kMdat));
+  if (!file.Write(0, w.Result().data(), w.Size())) return ioErr;
+  layout = MovieFileLayout{};
+  layout.mediaDataOffset = w.Size() - 16;
+  layout.mediaDataSize = 16;
+  layout.lastAtomOffset = w.Size() - 8;
+  Wrote(layout, w.Size());
+  return noErr;
+}
+
+OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* data, size_t size,
+                      uint64_t& offset) {
+  if (const OSErr err = Refresh(file, layout); err != noErr) return err;
+  if (!CloseLastAtom(file, layout)) return ioErr;
+  if (layout.mediaDataSize == 0 || layout.mediaDataOffset + layout.mediaDataSize != layout.end) {
+    // Start new media data at the end: a `wide` placeholder, then an empty `mdat`.
+    const uint64_t end = layout.end;
+    if (!WriteAtomHeader(file, end, 8, kWide) || !WriteAtomHeader(file, end + 8, 8, kMdat))
+      return ioErr;
+    layout.mediaDataOffset = end;
+    layout.mediaDataSize = 16;
+    layout.lastAtomOffset = end + 8;
+    Wrote(layout, end + 16);
+  }
+  offset = layout.mediaDataOffset + layout.mediaDataSize;
+  if (size == 0) return noErr;
+  if (!file.Write(offset, data, size)) return ioErr;
+  layout.mediaDataSize += size;
+  Wrote(layout, offset + size);
+  // The mdat header counts its data: 32 bits after the `wide`, or 64 bits over it past 4 GiB.
+  const uint64_t mdatSize = layout.mediaDataSize - 8;
+  if (mdatSize <= kMax32) {
+    uint8_t field[4];
+    PutU32(field, uint32_t(mdatSize));
+    return file.Write(layout.mediaDataOffset + 8, field, 4) ? noErr : ioErr;
+  }
+  uint8_t header[16];
+  PutU32(header, 1);
+  PutU32(header + 4, kMdat);
+  PutU64(header + 8, layout.mediaDataSize);
+  layout.lastAtomOffset = layout.mediaDataOffset;
+  return file.Write(layout.mediaDataOffset, header, sizeof header) ? noErr : ioErr;
+}
+
+OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
+  return WriteMovieAtom(file, layout, movie, std::move(atom), AppendMovieAtom);
+}
+
+OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
+  return WriteMovieAtom(file, layout, movie, std::move(atom), PlaceMovieAtom);
+}
+
+OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) {
+  MovieAtom atom;
+  if (const OSErr err = Build(movie, atom); err != noErr) return err;
+  return AddMovieAtom(file, layout, movie, std::move(atom));
+}
+
+OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) {
+  MovieAtom atom;
+  if (const OSErr err = Build(movie, atom); err != noErr) return err;
+  if (IsSaved(movie, atom)) return noErr;
+  return UpdateMovieAtom(file, layout, movie, std::move(atom));
+}
+
+}  // namespace qtl

@@ -1,0 +1,241 @@
+#include "qtlayer/movies/movie_files.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "qtlayer/core/errors.h"
+#include "qtlayer/movies/movie_file_layout.h"
+#include "qtlayer/movies/objects.h"
+
+namespace qtl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files held by an open movie file or by a movie whose samples they keep. Removing one of them
+// would lose what that movie saves later, so creating over it or deleting it is refused.
+std::multiset<std::string>& FilesInUse() {
+  static std::multiset<std::string> files;
+  return files;
+}
+
+std::string IdentityOf(const std::string& path) {
+  std::error_code error;
+  const fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? path : canonical.string();
+}
+
+bool InUse(const std::string& path) { return FilesInUse().count(IdentityOf(path)) != 0; }
+
+std::map<int16_t, std::shared_ptr<MovieFileData>>& OpenFiles() {
+  static std::map<int16_t, std::shared_ptr<MovieFileData>> files;
+  return files;
+}
+
+// The lowest unused positive reference number, 0 when all are taken.
+int16_t NextRefNum() {
+  int16_t candidate = 1;
+  for (const auto& [refNum, file] : OpenFiles()) {
+    if (refNum != candidate) break;
+    if (candidate == INT16_MAX) return 0;
+    ++candidate;
+  }
+  return candidate;
+}
+
+std::shared_ptr<MovieFileData> FileOf(int16_t refNum) {
+  const auto it = OpenFiles().find(refNum);
+  return it == OpenFiles().end() ? nullptr : it->second;
+}
+
+bool ValidSpec(const FSSpec* spec) {
+  return spec != nullptr && std::memchr(spec->path, 0, sizeof spec->path) != nullptr &&
+         spec->path[0] != 0;
+}
+
+// Seconds since 1904-01-01, the file format's clock.
+uint64_t Now1904() {
+  const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  return static_cast<uint64_t>(unixSeconds) + 2082844800u;
+}
+
+// Writes the movie atom into the movie's file with `write` (AddMovieAtom or UpdateMovieAtom).
+// An update of a movie that the file already holds as it is writes nothing.
+OSErr SaveMovie(::Movie theMovie, int16_t resRefNum, bool update,
+                OSErr (*write)(MovieFileIO&, MovieFileLayout&, qtl::Movie&, MovieAtom&&)) noexcept {
+  QTLMovie* movie = MovieOf(theMovie);
+  if (movie == nullptr) return GetMoviesError();
+  return Guarded<OSErr>(memFullErr, [&] {
+    std::shared_ptr<MovieFileData> file = FileOf(resRefNum);
+    if (!file) return Fail(fnOpnErr);
+    if (movie->dataFile && movie->dataFile != file) return Fail(invalidDataRef);
+    MovieAtom atom = BuildMovieAtomParts(movie->model);
+    if (update && IsSaved(movie->model, atom)) return Succeed();
+    if (!file->MakeWritable()) return Fail(wrPermErr);
+    movie->model.modificationTime = Now1904();
+    AssembleMovieAtom(movie->model, atom);
+    if (const OSErr err = write(file->IO(), file->Layout(), movie->model, std::move(atom));
+        err != noErr)
+      return Fail(err);
+    movie->dataFile = file;
+    return Succeed();
+  });
+}
+
+}  // namespace
+
+MovieFileData::MovieFileData(std::string path, std::unique_ptr<MovieFileIO> io, bool writable)
+    : path_(std::move(path)), identity_(IdentityOf(path_)), io_(std::move(io)), writable_(writable) {
+  FilesInUse().insert(identity_);
+}
+
+MovieFileData::~MovieFileData() {
+  const auto it = FilesInUse().find(identity_);
+  if (it != FilesInUse().end()) FilesInUse().erase(it);
+}
+
+bool MovieFileData::MakeWritable() {
+  if (writable_) return true;
+  auto reopened = OpenDiskMovieFile(path_, FileAccess::readWrite);
+  if (!reopened) return false;
+  io_ = std::move(reopened);
+  writable_ = true;
+  return true;
+}
+
+OSErr NativePathNameToFSSpec(const char* path, FSSpec* spec, int32_t /*flags*/) noexcept {
+  return Guarded<OSErr>(memFullErr, [&] {
+    if (path == nullptr || spec == nullptr || path[0] == 0) return Fail(paramErr);
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error || !absolute.has_filename()) return Fail(paramErr);
+    const fs::path directory = absolute.parent_path();
+    if (!fs::is_directory(directory, error)) return Fail(dirNFErr);
+    const std::string text = absolute.lexically_normal().string();
+    if (text.size() >= sizeof spec->path) return Fail(paramErr);
+    std::memset(spec->path, 0, sizeof spec->path);
+    std::memcpy(spec->path, text.data(), text.size());
+    return Succeed();
+  });
+}
+
+OSErr CreateMovieFile(const FSSpec* spec, OSType /*creator*/, ScriptCode /*scriptTag*/,
+                      int32_t createMovieFileFlags, int16_t* resRefNum, ::Movie* newMovie) noexcept {
+  return Guarded<OSErr>(memFullErr, [&] {
+    if (resRefNum != nullptr) *resRefNum = 0;
+    if (newMovie != nullptr) *newMovie = nullptr;
+    if (!ValidSpec(spec)) return Fail(paramErr);
+    const bool makeMovie = (createMovieFileFlags & createMovieFileDontCreateMovie) == 0;
+    const bool keepOpen = (createMovieFileFlags & createMovieFileDontOpenFile) == 0;
+    if (makeMovie && newMovie == nullptr) return Fail(paramErr);
+    if (keepOpen && resRefNum == nullptr) return Fail(paramErr);
+    std::error_code error;
+    const fs::path path(spec->path);
+    if (fs::exists(fs::symlink_status(path, error))) {
+      if ((createMovieFileFlags & createMovieFileDeleteCurFile) == 0) return Fail(dupFNErr);
+      if (fs::is_directory(path, error)) return Fail(dupFNErr);
+      if (InUse(spec->path)) return Fail(fBsyErr);
+      if (!fs::remove(path, error)) return Fail(permErr);
+    }
+    auto io = OpenDiskMovieFile(spec->path, FileAccess::createReadWrite);
+    if (!io) return Fail(permErr);
+    auto file = std::make_shared<MovieFileData>(spec->path, std::move(io), true);
+    if (const OSErr err = StartMovieFile(file->IO(), file->Layout()); err != noErr) return Fail(err);
+    const int16_t refNum = keepOpen ? NextRefNum() : 0;
+    if (keepOpen && refNum == 0) return Fail(tmfoErr);
+    OwnedMovie movie;
+    if (makeMovie) {
+      qtl::Movie model;
+      model.creationTime = model.modificationTime = Now1904();
+      movie = MakeMovie(std::move(model));
+      movie->dataFile = file;
+    }
+    if (keepOpen) {
+      OpenFiles().emplace(refNum, file);
+      *resRefNum = refNum;
+    }
+    if (makeMovie) *newMovie = movie.release();
+    return Succeed();
+  });
+}
+
+OSErr OpenMovieFile(const FSSpec* spec, int16_t* resRefNum, SignedByte permission) noexcept {
+  return Guarded<OSErr>(memFullErr, [&] {
+    if (resRefNum != nullptr) *resRefNum = 0;
+    if (!ValidSpec(spec) || resRefNum == nullptr) return Fail(paramErr);
+    std::error_code error;
+    if (!fs::is_regular_file(spec->path, error)) return Fail(fnfErr);
+    const bool wantsWrite = permission == fsWrPerm || permission == fsRdWrPerm;
+    std::unique_ptr<MovieFileIO> io;
+    bool writable = false;
+    if (permission != fsRdPerm) {
+      io = OpenDiskMovieFile(spec->path, FileAccess::readWrite);
+      writable = io != nullptr;
+      if (!io && wantsWrite) return Fail(permErr);
+    }
+    if (!io) io = OpenDiskMovieFile(spec->path, FileAccess::readOnly);
+    if (!io) return Fail(permErr);
+    const int16_t refNum = NextRefNum();
+    if (refNum == 0) return Fail(tmfoErr);
+    OpenFiles().emplace(refNum, std::make_shared<MovieFileData>(spec->path, std::move(io), writable));
+    *resRefNum = refNum;
+    return Succeed();
+  });
+}
+
+OSErr NewMovieFromFile(::Movie* theMovie, int16_t resRefNum, int16_t* resId, StringPtr resName,
+                       int16_t /*newMovieFlags*/, Boolean* dataRefWasChanged) noexcept {
+  return Guarded<OSErr>(memFullErr, [&] {
+    if (theMovie == nullptr) return Fail(paramErr);
+    *theMovie = nullptr;
+    if (dataRefWasChanged != nullptr) *dataRefWasChanged = 0;
+    const std::shared_ptr<MovieFileData> file = FileOf(resRefNum);
+    if (!file) return Fail(fnOpnErr);
+    qtl::Movie model;
+    MovieFileLayout layout;
+    if (const OSErr err = ReadMovieFile(file->IO(), model, layout); err != noErr) return Fail(err);
+    file->Layout() = layout;
+    OwnedMovie movie = MakeMovie(std::move(model));
+    movie->dataFile = file;
+    if (resId != nullptr) *resId = kMovieInDataForkResID;
+    if (resName != nullptr) resName[0] = 0;
+    *theMovie = movie.release();
+    return Succeed();
+  });
+}
+
+OSErr AddMovieResource(::Movie theMovie, int16_t resRefNum, int16_t* resId,
+                       ConstStringPtr /*resName*/) noexcept {
+  const OSErr err = SaveMovie(theMovie, resRefNum, false, AddMovieAtom);
+  if (err == noErr && resId != nullptr) *resId = kMovieInDataForkResID;
+  return err;
+}
+
+OSErr UpdateMovieResource(::Movie theMovie, int16_t resRefNum, int16_t /*resId*/,
+                          ConstStringPtr /*resName*/) noexcept {
+  return SaveMovie(theMovie, resRefNum, true, UpdateMovieAtom);
+}
+
+OSErr CloseMovieFile(int16_t resRefNum) noexcept {
+  return Guarded<OSErr>(memFullErr, [&] {
+    if (OpenFiles().erase(resRefNum) == 0) return Fail(fnOpnErr);
+    return Succeed();
+  });
+}
+
+OSErr DeleteMovieFile(const FSSpec* spec) noexcept {
+  return Guarded<OSErr>(memFullErr, [&] {
+    if (!ValidSpec(spec)) return Fail(paramErr);
+    std::error_code error;
+    if (!fs::is_regular_file(spec->path, error)) return Fail(fnfErr);
+    if (InUse(spec->path)) return Fail(fBsyErr);
+    if (!fs::remove(spec->path, error)) return Fail(permErr);
+    return Succeed();
+  });
+}
+
+}  // namespace qtl

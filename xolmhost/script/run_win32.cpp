@@ -1,0 +1,43 @@
+// Where the running executable lives, for the default plug-in folder beside it, binary standard
+// streams, and the devices behind names such as NUL and CON.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include <filesystem>
+
+#include "xolmhost/script/run.h"
+
+namespace xolmhost {
+
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::string ExecutableDirectory() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::filesystem::path(std::string(path, length)).parent_path().string();
+}
+
+// A handle without read or write access tells what the name stands for without reading a byte.
+std::filesystem::file_status ScriptPathStatus(const std::string& path, std::error_code& ec) {
+  const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    const bool device = GetFileType(handle) == FILE_TYPE_CHAR;
+    CloseHandle(handle);
+    if (device) {
+      ec.clear();
+      return std::filesystem::file_status(std::filesystem::file_type::character);
+    }
+  }
+  return std::filesystem::status(path, ec);
+}
+
+}  // namespace xolmhost

@@ -1,7 +1,0 @@
-#include "xolmhost/script_platform.h"
-
-namespace xolmhost::script {
-
-const bool kTargetWindows = true;
-
-}  // namespace xolmhost::script
