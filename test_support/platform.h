@@ -1,7 +1,7 @@
-// What the tests need of the platform beyond the other test support: the environment, the loader, the
-// debugger output and the binary tools. One implementation per
-// platform (platform_posix.cpp, platform_win32.cpp). The Windows build runs under Wine: its
-// outside commands are the machine's own POSIX tools, run through its /bin/sh.
+// What the tests need of the platform besides scratch folders and commands: the environment,
+// the loader, the debugger output and the binary tools. One implementation per platform
+// (platform_posix.cpp, platform_win32.cpp). The Windows build runs under Wine: its outside
+// commands are the machine's own POSIX tools, run through its /bin/sh.
 #pragma once
 
 #include <string>
