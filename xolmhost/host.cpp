@@ -1,15 +1,8 @@
 // The reference host's core: the active host, the configurable resolver, faults, and the
 // table of host classes that extensions attach to. Loading and registration are in
 // plugin_loading.cpp, strings and objects with their accounting in accounting.cpp, the
-// MemoryBlock class in memory_block.cpp.
+// host classes in classes/ (installed by host_classes.cpp).
 #include "xolmhost/host.h"
-#include "xolmhost/classes/dialog_responder.h"
-#include "xolmhost/classes/folder_item.h"
-#include "xolmhost/classes/memory_block.h"
-#include "xolmhost/classes/memory_block_members.h"
-#include "xolmhost/classes/movie_player.h"
-#include "xolmhost/classes/picture.h"
-#include "xolmhost/classes/sound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -150,16 +143,6 @@ void Host::addNativeProperty(const std::string& cls, const std::string& name, co
   p.nativeGet = std::move(get);
   p.nativeSet = std::move(set);
   c->properties.push_back(std::move(p));
-}
-
-void Host::installHostClasses() {
-  InstallMemoryBlock(*this);
-  InstallMemoryBlockMembers(*this);
-  InstallFolderItem(*this);
-  InstallMoviePlayer(*this);
-  InstallPicture(*this);
-  InstallSound(*this);
-  InstallDialogResponder(*this);
 }
 
 }  // namespace xolmhost

@@ -1,7 +1,6 @@
 #include "qtlayer/codecs/av_video_decoder.h"
 
 #include <cstring>
-#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,80 +10,15 @@ extern "C" {
 }
 
 #include "qtlayer/codecs/image_codecs.h"
+#include "qtlayer/movies/description_extensions.h"
 
 namespace qtl {
 namespace {
-
-constexpr size_t kImageDescriptionSize = 86;
 
 uint32_t BigU32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 uint16_t BigU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-struct Bytes {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
-// The payload of the first extension atom of `type` after the image description's fixed fields.
-Bytes ExtensionAtom(const std::vector<uint8_t>& description, std::string_view type) {
-  size_t at = kImageDescriptionSize;
-  while (at + 8 <= description.size()) {
-    const uint32_t size = BigU32(description.data() + at);
-    if (size < 8 || size > description.size() - at) break;
-    if (std::memcmp(description.data() + at + 4, type.data(), 4) == 0)
-      return {description.data() + at + 8, size - 8};
-    at += size;
-  }
-  return {};
-}
-
-// One MPEG-4 descriptor: its tag, then a length of one to four 7-bit groups.
-bool ReadDescriptor(Bytes& in, uint8_t& tag, Bytes& body) {
-  if (in.size < 2) return false;
-  tag = in.data[0];
-  size_t length = 0, at = 1;
-  for (int i = 0; i < 4; ++i) {
-    if (at >= in.size) return false;
-    const uint8_t byte = in.data[at++];
-    length = (length << 7) | (byte & 0x7F);
-    if ((byte & 0x80) == 0) break;
-  }
-  if (length > in.size - at) return false;
-  body = {in.data + at, length};
-  in = {in.data + at + length, in.size - at - length};
-  return true;
-}
-
-// The decoder-specific information inside an 'esds' atom (ES descriptor, decoder configuration,
-// decoder-specific information).
-Bytes DecoderInfoOfEsds(Bytes esds) {
-  if (esds.size < 4) return {};
-  Bytes in{esds.data + 4, esds.size - 4};  // version and flags
-  uint8_t tag = 0;
-  Bytes body;
-  if (!ReadDescriptor(in, tag, body) || tag != 3 || body.size < 3) return {};
-  const uint8_t flags = body.data[2];
-  size_t skip = 3 + ((flags & 0x80) ? 2 : 0) + ((flags & 0x20) ? 2 : 0);
-  if ((flags & 0x40) != 0) {
-    if (skip >= body.size) return {};
-    skip += 1 + body.data[skip];
-  }
-  if (skip > body.size) return {};
-  in = {body.data + skip, body.size - skip};
-  if (!ReadDescriptor(in, tag, body) || tag != 4 || body.size < 13) return {};
-  in = {body.data + 13, body.size - 13};
-  if (!ReadDescriptor(in, tag, body) || tag != 5) return {};
-  return body;
-}
-
-// The codec data that libavcodec takes as extradata, from the description's extension atoms.
-Bytes CodecData(const std::vector<uint8_t>& description) {
-  for (std::string_view type : {"avcC", "hvcC", "av1C", "glbl"})
-    if (Bytes atom = ExtensionAtom(description, type); atom.size > 0) return atom;
-  return DecoderInfoOfEsds(ExtensionAtom(description, "esds"));
-}
 
 }  // namespace
 
@@ -111,7 +45,7 @@ std::unique_ptr<AvVideoDecoder> AvVideoDecoder::Open(const std::vector<uint8_t>&
   context->width = BigU16(d + 32);
   context->height = BigU16(d + 34);
   context->bits_per_coded_sample = BigU16(d + 82);
-  const Bytes extra = CodecData(description);
+  const DescriptionBytes extra = CodecData(description);
   if (extra.size > 0) {
     context->extradata = static_cast<uint8_t*>(av_mallocz(extra.size + AV_INPUT_BUFFER_PADDING_SIZE));
     if (context->extradata == nullptr) return nullptr;

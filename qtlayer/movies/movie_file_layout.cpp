@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "qtlayer/movies/movie_reader.h"
-#include "qtlayer/movies/movie_writer.h"
+#include "qtlayer/movies/movie_atom_sources.h"
 
 namespace qtl {
 namespace {

@@ -13,7 +13,7 @@
 #include "qtlayer/dispatch.h"
 #include "qtlayer/movies/movie_file_io.h"
 #include "qtlayer/movies/movie_model.h"
-#include "qtlayer/movies/movie_writer.h"
+#include "qtlayer/movies/movie_atom_sources.h"
 
 namespace qtl {
 

@@ -300,23 +300,6 @@ void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   w.End(trak);
 }
 
-// What the file gets for a part of the movie: the bytes it was read from (or last saved as)
-// while the writer still makes of it what it made then, else the new bytes.
-const std::vector<uint8_t>& ForFile(const std::vector<uint8_t>& built, const AtomSource& source) {
-  if (source.original.empty()) return built;
-  const std::vector<uint8_t>& then = source.rebuiltIsOriginal ? source.original : source.rebuilt;
-  return built == then ? source.original : built;
-}
-
-// The source record of a part that the file holds as `inFile` and the writer made as `built`.
-AtomSource SourceOf(std::vector<uint8_t> inFile, std::vector<uint8_t> built) {
-  AtomSource source;
-  source.rebuiltIsOriginal = built == inFile;
-  source.original = std::move(inFile);
-  if (!source.rebuiltIsOriginal) source.rebuilt = std::move(built);
-  return source;
-}
-
 }  // namespace
 
 uint64_t MediaDuration(const Media& media) { return media.samples.Durations().Sum(); }
@@ -339,81 +322,34 @@ uint64_t MovieDuration(const Movie& movie) {
 }
 
 // The parts of the movie atom that the writer makes anew each time: tracks and user data.
-void BuildParts(const Movie& movie, MovieAtom& atom) {
-  atom.tracks.clear();
-  atom.tracks.reserve(movie.tracks.size());
+void BuildParts(const Movie& movie, MovieParts& parts) {
+  parts.tracks.clear();
+  parts.tracks.reserve(movie.tracks.size());
   for (const Track& track : movie.tracks) {
     AtomWriter w;
     PutTrack(w, track, movie.timeScale);
-    atom.tracks.push_back(std::move(w.Result()));
+    parts.tracks.push_back(std::move(w.Result()));
   }
   AtomWriter w;
   PutUserData(w, movie.userData);
-  atom.userData = std::move(w.Result());
+  parts.userData = std::move(w.Result());
 }
 
-MovieAtom BuildMovieAtomParts(const Movie& movie) {
-  MovieAtom atom;
-  BuildParts(movie, atom);
-  AssembleMovieAtom(movie, atom);
-  return atom;
-}
-
-void AssembleMovieAtom(const Movie& movie, MovieAtom& atom) {
+std::vector<uint8_t> WriteMovieAtom(const Movie& movie,
+                                   const std::vector<const std::vector<uint8_t>*>& tracks,
+                                   const std::vector<uint8_t>& userData) {
   AtomWriter w;
   const RawPlaces raw{w, movie.otherAtoms, kTrak};
   const size_t moov = w.Begin(kMoov);
   raw.In(kAtStart);
   PutMovieHeader(w, movie);
   raw.In(kMvhd);
-  for (size_t i = 0; i < movie.tracks.size(); ++i) {
-    const std::vector<uint8_t>& track = ForFile(atom.tracks[i], movie.tracks[i].source);
-    w.Bytes(track.data(), track.size());
-  }
+  for (const std::vector<uint8_t>* track : tracks) w.Bytes(track->data(), track->size());
   raw.In(kTrak);
-  const std::vector<uint8_t>& userData = ForFile(atom.userData, movie.userDataSource);
   w.Bytes(userData.data(), userData.size());
   raw.In(kUdta);
   w.End(moov);
-  atom.bytes = std::move(w.Result());
-}
-
-std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {
-  return std::move(BuildMovieAtomParts(movie).bytes);
-}
-
-void RememberSource(Movie& movie) {
-  MovieAtom atom;
-  BuildParts(movie, atom);
-  for (size_t i = 0; i < movie.tracks.size(); ++i) {
-    Track& track = movie.tracks[i];
-    track.source = SourceOf(std::move(track.source.original), std::move(atom.tracks[i]));
-  }
-  movie.userDataSource = SourceOf(std::move(movie.userDataSource.original), std::move(atom.userData));
-  atom.tracks.assign(movie.tracks.size(), {});
-  for (size_t i = 0; i < movie.tracks.size(); ++i) {
-    const AtomSource& source = movie.tracks[i].source;
-    atom.tracks[i] = source.rebuiltIsOriginal ? source.original : source.rebuilt;
-  }
-  const AtomSource& userData = movie.userDataSource;
-  atom.userData = userData.rebuiltIsOriginal ? userData.original : userData.rebuilt;
-  AssembleMovieAtom(movie, atom);
-  movie.savedForm = std::move(atom.bytes);
-}
-
-bool IsSaved(const Movie& movie, const MovieAtom& atom) {
-  return !movie.savedForm.empty() && atom.bytes == movie.savedForm;
-}
-
-void RememberSaved(Movie& movie, MovieAtom&& atom) {
-  for (size_t i = 0; i < movie.tracks.size(); ++i) {
-    Track& track = movie.tracks[i];
-    std::vector<uint8_t> inFile = ForFile(atom.tracks[i], track.source);
-    track.source = SourceOf(std::move(inFile), std::move(atom.tracks[i]));
-  }
-  std::vector<uint8_t> userData = ForFile(atom.userData, movie.userDataSource);
-  movie.userDataSource = SourceOf(std::move(userData), std::move(atom.userData));
-  movie.savedForm = std::move(atom.bytes);
+  return std::move(w.Result());
 }
 
 }  // namespace qtl

@@ -20,28 +20,20 @@ uint64_t MovieDuration(const Movie& movie);
 
 // The builders below throw std::bad_alloc when memory runs out.
 
-// The whole `moov` atom, header included. Chunk offsets use `co64` for a track whose samples lie
-// beyond 4 GiB.
-std::vector<uint8_t> BuildMovieAtom(const Movie& movie);
-
-// A movie atom in the making: the atom, and the parts that the writer makes anew each time,
-// from which the atom takes each unchanged part's bytes as the file holds them.
-struct MovieAtom {
-  std::vector<uint8_t> bytes;                // the whole `moov` atom
-  std::vector<std::vector<uint8_t>> tracks;  // each track's `trak` as made now
-  std::vector<uint8_t> userData;             // the movie's `udta` as made now (empty: none)
+// The parts of the movie atom that the writer makes anew each time: each track's `trak` and the
+// movie's `udta` (empty: none).
+struct MovieParts {
+  std::vector<std::vector<uint8_t>> tracks;
+  std::vector<uint8_t> userData;
 };
-MovieAtom BuildMovieAtomParts(const Movie& movie);
-// Makes `bytes` again from the parts, after a change of the movie header.
-void AssembleMovieAtom(const Movie& movie, MovieAtom& atom);
+void BuildParts(const Movie& movie, MovieParts& parts);
 
-// After a movie was read: records what the writer makes of it, so that a save can tell what
-// changed. Tracks and user data keep their `original` bytes from the reader.
-void RememberSource(Movie& movie);
-// True when the file already holds the movie as `atom` would write it.
-bool IsSaved(const Movie& movie, const MovieAtom& atom);
-// After `atom` was written into the movie's file.
-void RememberSaved(Movie& movie, MovieAtom&& atom);
+// The whole `moov` atom, header included, around the bytes given for each track (in the movie's
+// order) and for the user data. Chunk offsets use `co64` for a track whose samples lie beyond
+// 4 GiB.
+std::vector<uint8_t> WriteMovieAtom(const Movie& movie,
+                                   const std::vector<const std::vector<uint8_t>*>& tracks,
+                                   const std::vector<uint8_t>& userData);
 
 }  // namespace qtl
 

@@ -1,0 +1,282 @@
+// Saves into movie files: the movie atom updated in place or appended, saves over files as they
+// are, and ffmpeg's files updated.
+#include "qtlayer/tests/movies/movie_format_fixture.h"
+
+namespace qtl {
+namespace {
+
+// ---- Updating the movie atom -------------------------------------------------------------------
+
+// The media data of a file: every byte before the movie atom.
+std::vector<uint8_t> BytesBefore(const MemoryMovieFile& file, uint64_t end) {
+  return {file.Bytes().begin(), file.Bytes().begin() + std::ptrdiff_t(end)};
+}
+
+TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<void(Movie&, uint64_t)> change;  // gets the offset of the appended bytes
+    bool mediaAfterMovie;  // sample bytes were appended after the movie atom
+    std::vector<std::string> layout;
+  };
+  const std::vector<Case> cases = {
+      {"smaller: in place, the rest free", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
+       {"ftyp", "wide", "mdat", "moov", "free"}},
+      {"larger at the end of the file: in place",
+       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})}); },
+       false, {"ftyp", "wide", "mdat", "moov"}},
+      {"larger before media data: appended, the old one freed",
+       [](Movie& m, uint64_t offset) {
+         m.tracks[0].media.samples.push_back({offset, 24, 20, 1, true});
+         m.tracks[0].edits.back().trackDuration += 20;
+       },
+       true, {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"}},
+      {"same size before media data: in place", [](Movie& m, uint64_t) { m.posterTime = 40; }, true,
+       {"ftyp", "wide", "mdat", "moov", "wide", "mdat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryMovieFile file;
+    MovieFileLayout layout;
+    WriteSampleMovie(file, layout);
+    Movie movie;
+    ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+    uint64_t offset = 0;
+    if (c.mediaAfterMovie) {
+      const std::vector<uint8_t> extra(24, 0xEE);
+      ASSERT_EQ(AppendMediaData(file, layout, extra.data(), extra.size(), offset), noErr);
+      EXPECT_EQ(offset, file.Size() - extra.size());
+    }
+    c.change(movie, offset);
+    const uint64_t moovAt = layout.movieAtomOffset;
+    const std::vector<uint8_t> mediaBefore = BytesBefore(file, moovAt);
+    ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+
+    EXPECT_EQ(TopLevelTypes(file), c.layout);
+    EXPECT_EQ(BytesBefore(file, moovAt), mediaBefore);
+    Movie reread;
+    MovieFileLayout rereadLayout;
+    ASSERT_EQ(ReadMovieFile(file, reread, rereadLayout), noErr);
+    ExpectSameMovie(movie, reread);
+    EXPECT_EQ(rereadLayout.movieAtomOffset, layout.movieAtomOffset);
+  }
+}
+
+TEST(MovieFormatUpdate, AppendingAfterAnAtomThatRunsToTheEndGivesItItsSize) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  // A trailing free atom whose size field says "to the end of the file".
+  const uint8_t openFree[12] = {0, 0, 0, 0, 'f', 'r', 'e', 'e', 1, 2, 3, 4};
+  ASSERT_TRUE(file.Write(file.Size(), openFree, sizeof openFree));
+  Movie movie;
+  MovieFileLayout readLayout;
+  ASSERT_EQ(ReadMovieFile(file, movie, readLayout), noErr);
+  EXPECT_TRUE(readLayout.lastAtomToEndOfFile);
+  const std::vector<uint8_t> extra(10, 0xAB);
+  uint64_t offset = 0;
+  ASSERT_EQ(AppendMediaData(file, readLayout, extra.data(), extra.size(), offset), noErr);
+  movie.tracks[0].media.samples.push_back({offset, 10, 20, 1, true});
+  ASSERT_EQ(AddMovieAtom(file, readLayout, movie), noErr);
+  EXPECT_EQ(TopLevelTypes(file),
+            (std::vector<std::string>{"ftyp", "wide", "mdat", "free", "free", "wide", "mdat", "moov"}));
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, readLayout), noErr);
+  EXPECT_EQ(reread.tracks[0].media.samples.size(), 4u);
+}
+
+TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  const uint8_t garbage[11] = {0x7F, 0, 0, 0, 'j', 'u', 'n', 'k', 1, 2, 3};
+  ASSERT_TRUE(file.Write(file.Size(), garbage, sizeof garbage));
+  Movie movie;
+  ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+  EXPECT_TRUE(layout.damagedTail);
+  const std::vector<uint8_t> before = file.Bytes();
+  uint64_t offset = 0;
+  EXPECT_EQ(AppendMediaData(file, layout, garbage, sizeof garbage, offset), ioErr);
+  movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
+  EXPECT_EQ(file.Bytes(), before);
+  movie.userData.items.clear();  // smaller: fits in place
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  EXPECT_TRUE(reread.userData.items.empty());
+}
+
+// ---- Saves over files as they are --------------------------------------------------------------
+
+// A movie file in memory that counts the writes made to it.
+class CountingFile final : public MovieFileIO {
+ public:
+  explicit CountingFile(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {}
+  uint64_t Size() const override { return file_.Size(); }
+  bool Read(uint64_t offset, void* out, size_t count) override { return file_.Read(offset, out, count); }
+  bool Write(uint64_t offset, const void* data, size_t count) override {
+    ++writes;
+    return file_.Write(offset, data, count);
+  }
+  const std::vector<uint8_t>& Bytes() const { return file_.Bytes(); }
+  int writes = 0;
+
+ private:
+  MemoryMovieFile file_;
+};
+
+TEST(MovieFormatSave, AnUnchangedMovieIsNotWrittenAndAChangedOneOnlyOnce) {
+  MemoryMovieFile made;
+  MovieFileLayout layout;
+  Movie movie = WriteSampleMovie(made, layout).movie;
+  EXPECT_EQ(UpdateMovieAtom(made, layout, movie), noErr);  // as saved by AddMovieAtom
+  CountingFile file(made.Bytes());
+  ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  EXPECT_EQ(file.writes, 0);
+  movie.posterTime = 40;
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  EXPECT_GT(file.writes, 0);
+  file.writes = 0;
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  EXPECT_EQ(file.writes, 0);
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  EXPECT_EQ(reread.posterTime, 40u);
+}
+
+// Two movies read from one file both write to it: the second finds the file changed since it
+// read it, and appends and places its movie atom by the file as it is now.
+TEST(MovieFormatSave, TheSecondOfTwoMoviesOverOneFileWritesByTheFileAsItIs) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  Movie first, second;
+  MovieFileLayout firstLayout, secondLayout;
+  ASSERT_EQ(ReadMovieFile(file, first, firstLayout), noErr);
+  ASSERT_EQ(ReadMovieFile(file, second, secondLayout), noErr);
+  const auto appendFrame = [&](Movie& movie, MovieFileLayout& where, uint8_t value) {
+    const std::vector<uint8_t> frame(24, value);
+    uint64_t offset = 0;
+    ASSERT_EQ(AppendMediaData(file, where, frame.data(), frame.size(), offset), noErr);
+    movie.tracks[0].media.samples.push_back({offset, 24, 20, 1, true});
+  };
+  appendFrame(first, firstLayout, 0x11);
+  first.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(2000, '1')}})});
+  ASSERT_EQ(UpdateMovieAtom(file, firstLayout, first), noErr);
+  appendFrame(second, secondLayout, 0x22);
+  second.userData.items.push_back({kComment, EncodeTextEntries({{0, "2"}})});
+  ASSERT_EQ(UpdateMovieAtom(file, secondLayout, second), noErr);
+
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  EXPECT_FALSE(layout.damagedTail);
+  EXPECT_EQ(layout.end, file.Size());
+  ExpectSameUserData(reread.userData, second.userData);
+  const Sample added = reread.tracks[0].media.samples.back();
+  ASSERT_EQ(reread.tracks[0].media.samples.size(), 4u);
+  EXPECT_EQ(file.Bytes()[added.fileOffset], 0x22);
+  EXPECT_EQ(file.Bytes()[added.fileOffset + 23], 0x22);
+}
+
+// A tail shorter than an atom header is unreachable: what is appended goes over it.
+TEST(MovieFormatSave, StrayTailBytesAreWrittenOver) {
+  MemoryMovieFile file;
+  MovieFileLayout layout;
+  WriteSampleMovie(file, layout);
+  const uint64_t end = file.Size();
+  const uint8_t stray[5] = {0, 0, 0, 1, 'z'};
+  ASSERT_TRUE(file.Write(end, stray, sizeof stray));
+  Movie movie;
+  ASSERT_EQ(ReadMovieFile(file, movie, layout), noErr);
+  EXPECT_FALSE(layout.damagedTail);
+  EXPECT_EQ(layout.end, end);
+  movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
+  ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+  Movie reread;
+  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
+  ExpectSameUserData(reread.userData, movie.userData);
+  EXPECT_EQ(layout.end, file.Size());
+}
+
+TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
+  // With the movie atom last it grows in place; before the media data it moves to the end.
+  for (const std::string flags : {"", "-movflags faststart"}) {
+    SCOPED_TRACE("ffmpeg " + flags);
+    const std::string path = dir / "update.mov";
+    RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -c:v png " +
+               flags + " '" + path + "'");
+    const std::vector<uint8_t> before = ReadWholeFile(path);
+    SampleTable samples;
+    {
+      auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
+      ASSERT_TRUE(file);
+      Movie movie;
+      MovieFileLayout layout;
+      ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
+      samples = movie.tracks[0].media.samples;
+      movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(500, 'c')}})});
+      ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
+    }
+    const auto probe = Probe(path);
+    EXPECT_EQ(probe.at("streams.stream.0.nb_frames"), "5");
+    EXPECT_EQ(probe.at("format.tags.comment"), std::string(500, 'c'));
+    auto file = OpenDiskMovieFile(path, FileAccess::readOnly);
+    Movie movie;
+    MovieFileLayout layout;
+    ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
+    const std::vector<std::string> types = TopLevelTypes(*file);
+    EXPECT_EQ(types.back(), "moov");
+    EXPECT_EQ(std::count(types.begin(), types.end(), "moov"), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "free"), flags.empty() ? 0 : 1);
+    const std::vector<uint8_t> after = ReadWholeFile(path);
+    ASSERT_EQ(movie.tracks[0].media.samples.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const Sample s = movie.tracks[0].media.samples[i];
+      ASSERT_EQ(s.fileOffset, samples[i].fileOffset);
+      EXPECT_TRUE(std::equal(after.begin() + std::ptrdiff_t(s.fileOffset),
+                             after.begin() + std::ptrdiff_t(s.fileOffset + s.size),
+                             before.begin() + std::ptrdiff_t(s.fileOffset)))
+          << "sample " << i + 1;
+    }
+  }
+}
+
+TEST_F(MovieFormatFfmpeg, ChaptersSurviveAnUpdate) {
+  // Chapters are a text track that the video track refers to: atoms the model keeps as they are.
+  const std::string chapters = dir / "chapters.txt", path = dir / "chapters.mov";
+  std::ofstream(chapters) << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Two\n";
+  RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 -i '" + chapters +
+             "' -map_metadata 1 -map_chapters 1 -c:v png '" + path + "'");
+  const auto listChapters = [&] {
+    return RunCommand("ffprobe -v error -show_chapters -of csv=p=0 '" + path + "'");
+  };
+  const std::string before = listChapters();
+  ASSERT_NE(before.find("Two"), std::string::npos);
+  Movie movie;
+  {
+    auto file = OpenDiskMovieFile(path, FileAccess::readWrite);
+    ASSERT_TRUE(file);
+    MovieFileLayout layout;
+    ASSERT_EQ(ReadMovieFile(*file, movie, layout), noErr);
+    ASSERT_EQ(movie.tracks.size(), 2u);
+    EXPECT_EQ(movie.tracks[0].otherAtoms.at(0).type, MakeFourCC('t', 'r', 'e', 'f'));
+    EXPECT_FALSE(movie.tracks[1].media.baseMediaHeader.empty());
+    // Drop the chapter list in the user data, so that only the text track can name them.
+    std::erase_if(movie.userData.items,
+                  [](const UserDataItem& item) { return item.type == MakeFourCC('c', 'h', 'p', 'l'); });
+    movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(400, 'u')}})});
+    ASSERT_EQ(UpdateMovieAtom(*file, layout, movie), noErr);
+  }
+  EXPECT_EQ(listChapters(), before);
+  auto file = OpenDiskMovieFile(path, FileAccess::readOnly);
+  Movie reread;
+  MovieFileLayout layout;
+  ASSERT_EQ(ReadMovieFile(*file, reread, layout), noErr);
+  ExpectSameMovie(movie, reread);
+}
+
+}  // namespace
+}  // namespace qtl
