@@ -15,6 +15,13 @@
  * References (movies, tracks, media, user data lists, handles) that are null, disposed of or not
  * made by the library are refused with an error (invalidMovie, invalidTrack, invalidMedia,
  * paramErr for user data, nilHandleErr / memWZErr for handles) and never followed.
+ *
+ * The header reads by area, each under a ==== heading: the shared types and result codes, then
+ * the types of the core (handles, components, dialogs; qtlayer/core/), movies (qtlayer/movies/),
+ * imaging (qtlayer/imaging/) and sound (qtlayer/sound/), then the routine table. The table is
+ * one structure whose order is the interface, so it stays whole: its first block (version 1:
+ * start, handles, files, movies, tracks, media, user data, time bases, controllers) and each
+ * block appended since (pictures and worlds, frames of movies, sound) carry their own ---- heading.
  */
 #ifndef QTLAYER_DISPATCH_H
 #define QTLAYER_DISPATCH_H
@@ -33,7 +40,7 @@ extern "C" {
 
 #define QTL_DISPATCH_VERSION 1u
 
-/* ---- Basic types ------------------------------------------------------------------------ */
+/* ==== Shared: basic types, four-char codes, result codes ====================================== */
 
 typedef int16_t OSErr;
 typedef int32_t OSStatus;
@@ -77,75 +84,6 @@ typedef struct TimeRecord {
 typedef struct Rect {
   int16_t top, left, bottom, right;
 } Rect;
-
-/* A file specification: on this platform simply the native path of the file. The directory
- * that holds it exists; the file itself need not. */
-#define QTL_MAX_PATH 1024
-typedef struct FSSpec {
-  char path[QTL_MAX_PATH]; /* zero-terminated native path */
-} FSSpec;
-
-#pragma pack(push, 2)
-/* Sample descriptions live in handles in native byte order; the file writer converts them.
- * Bytes past the fixed fields (extension atoms, codec data) are kept as the file has them. */
-typedef struct SampleDescription {
-  int32_t descSize;      /* whole description in bytes */
-  OSType dataFormat;     /* codec / sound format four-char code */
-  int32_t resvd1;
-  int16_t resvd2;
-  int16_t dataRefIndex;  /* 1 */
-} SampleDescription;
-
-typedef struct ImageDescription {
-  int32_t idSize;        /* 86 + extensions */
-  OSType cType;
-  int32_t resvd1;
-  int16_t resvd2;
-  int16_t dataRefIndex;
-  int16_t version;
-  int16_t revisionLevel;
-  OSType vendor;
-  uint32_t temporalQuality;
-  uint32_t spatialQuality;
-  int16_t width;
-  int16_t height;
-  Fixed hRes;
-  Fixed vRes;
-  int32_t dataSize;
-  int16_t frameCount;
-  unsigned char name[32]; /* Pascal string */
-  int16_t depth;
-  int16_t clutID;
-} ImageDescription;
-
-typedef struct SoundDescription {
-  int32_t descSize;      /* 36 for version 0 */
-  OSType dataFormat;
-  int32_t resvd1;
-  int16_t resvd2;
-  int16_t dataRefIndex;
-  int16_t version;
-  int16_t revlevel;
-  int32_t vendor;
-  int16_t numChannels;
-  int16_t sampleSize;
-  int16_t compressionID;
-  int16_t packetSize;
-  Fixed sampleRate;      /* unsigned 16.16 */
-} SoundDescription;
-#pragma pack(pop)
-
-typedef SampleDescription** SampleDescriptionHandle;
-typedef ImageDescription** ImageDescriptionHandle;
-typedef SoundDescription** SoundDescriptionHandle;
-
-#ifdef __cplusplus
-static_assert(sizeof(SampleDescription) == 16, "sample description header");
-static_assert(sizeof(ImageDescription) == 86, "image description");
-static_assert(sizeof(SoundDescription) == 36, "sound description");
-#endif
-
-/* ---- Constants ---------------------------------------------------------------------------- */
 
 #define QTL_FOUR_CC(a, b, c, d) \
   (((OSType)(uint8_t)(a) << 24) | ((OSType)(uint8_t)(b) << 16) | ((OSType)(uint8_t)(c) << 8) | (OSType)(uint8_t)(d))
@@ -215,6 +153,80 @@ enum {
   noCodecErr = -8961              /* no decoder for the sample's codec */
 };
 
+/* ==== Core: handles =========================================================================== */
+
+/* HGetState / HSetState bits. */
+enum { kHandleIsLockedBit = 0x80 };
+
+/* ==== Movies: files, sample descriptions, flags =============================================== */
+
+/* A file specification: on this platform simply the native path of the file. The directory
+ * that holds it exists; the file itself need not. */
+#define QTL_MAX_PATH 1024
+typedef struct FSSpec {
+  char path[QTL_MAX_PATH]; /* zero-terminated native path */
+} FSSpec;
+
+#pragma pack(push, 2)
+/* Sample descriptions live in handles in native byte order; the file writer converts them.
+ * Bytes past the fixed fields (extension atoms, codec data) are kept as the file has them. */
+typedef struct SampleDescription {
+  int32_t descSize;      /* whole description in bytes */
+  OSType dataFormat;     /* codec / sound format four-char code */
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;  /* 1 */
+} SampleDescription;
+
+typedef struct ImageDescription {
+  int32_t idSize;        /* 86 + extensions */
+  OSType cType;
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;
+  int16_t version;
+  int16_t revisionLevel;
+  OSType vendor;
+  uint32_t temporalQuality;
+  uint32_t spatialQuality;
+  int16_t width;
+  int16_t height;
+  Fixed hRes;
+  Fixed vRes;
+  int32_t dataSize;
+  int16_t frameCount;
+  unsigned char name[32]; /* Pascal string */
+  int16_t depth;
+  int16_t clutID;
+} ImageDescription;
+
+typedef struct SoundDescription {
+  int32_t descSize;      /* 36 for version 0 */
+  OSType dataFormat;
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;
+  int16_t version;
+  int16_t revlevel;
+  int32_t vendor;
+  int16_t numChannels;
+  int16_t sampleSize;
+  int16_t compressionID;
+  int16_t packetSize;
+  Fixed sampleRate;      /* unsigned 16.16 */
+} SoundDescription;
+#pragma pack(pop)
+
+typedef SampleDescription** SampleDescriptionHandle;
+typedef ImageDescription** ImageDescriptionHandle;
+typedef SoundDescription** SoundDescriptionHandle;
+
+#ifdef __cplusplus
+static_assert(sizeof(SampleDescription) == 16, "sample description header");
+static_assert(sizeof(ImageDescription) == 86, "image description");
+static_assert(sizeof(SoundDescription) == 36, "sound description");
+#endif
+
 /* File permissions for OpenMovieFile. */
 enum { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
 
@@ -253,8 +265,7 @@ enum {
   mcActionGetPlayRate = 19      /* params: Fixed* */
 };
 
-/* HGetState / HSetState bits. */
-enum { kHandleIsLockedBit = 0x80 };
+/* ==== Imaging: offscreen worlds and pictures ================================================== */
 
 /* Offscreen worlds: NewGWorld flags, GetPixelsState bits and pixel formats. */
 enum {
@@ -267,8 +278,6 @@ enum {
   k32ARGBPixelFormat = 0x00000020,  /* 32-bit: bytes A, R, G, B */
   k24BGRPixelFormat = 0x32344247    /* '24BG': bytes B, G, R */
 };
-
-/* ---- Pictures and offscreen worlds: types --------------------------------------------- */
 
 /* A picture: a handle (made by this library; NewHandle's rules apply) whose block starts with
  * the picture's size and frame. What follows the frame is the library's own: one bitmap of
@@ -289,7 +298,8 @@ typedef struct QTLPixMap* PixMapHandle;
 typedef struct QTLGDevice* GDHandle;
 typedef void* CTabHandle;        /* colour tables are not used: always null */
 typedef uint32_t GWorldFlags;
-/* ---- Sound, components and dialogs ---------------------------------------------------- */
+
+/* ==== Sound, components and dialogs =========================================================== */
 
 /* Sound formats (four-char codes) and the compression ids of compression information. */
 enum {
@@ -379,11 +389,13 @@ typedef Boolean (QTL_CALL *DialogResponderProc)(void* refCon, const char* dialog
 /* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
 typedef struct QTLSoundConverter* SoundConverter;
 
-/* ---- The routine table ----------------------------------------------------------------- */
+/* ==== The routine table ======================================================================= */
 
 typedef struct QTDispatchTable {
   uint32_t version; /* QTL_DISPATCH_VERSION */
   uint32_t size;    /* sizeof the table as built into the library */
+
+  /* ---- Start, handles, files and movies (the first version) ---- */
 
   /* Start and stop. EnterMovies is the host's movie start; every routine also works without it. */
   OSErr (QTL_CALL *EnterMovies)(void);
