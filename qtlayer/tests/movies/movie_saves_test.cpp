@@ -12,27 +12,33 @@ std::vector<uint8_t> BytesBefore(const MemoryMovieFile& file, uint64_t end) {
   return {file.Bytes().begin(), file.Bytes().begin() + std::ptrdiff_t(end)};
 }
 
-TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
+// The live movie atom is never written over: the new one goes into free space or at the end, the
+// old one becomes free space, and where it ended the file the file is cut back. A second save of
+// the same size then goes where the first one's old atom was.
+TEST(MovieFormatUpdate, NewMovieAtomsGoIntoFreeSpaceOrAtTheEndLeavingSamplesWhereTheyWere) {
   struct Case {
     const char* name;
     std::function<void(Movie&, uint64_t)> change;  // gets the offset of the appended bytes
     bool mediaAfterMovie;  // sample bytes were appended after the movie atom
-    std::vector<std::string> layout;
+    std::vector<std::string> afterFirst, afterSecond;
+  };
+  const auto grow = [](Movie& m, uint64_t) {
+    m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   };
   const std::vector<Case> cases = {
-      {"smaller: in place, the rest free", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
-       {"ftyp", "wide", "mdat", "moov", "free"}},
-      {"larger at the end of the file: in place",
-       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})}); },
-       false, {"ftyp", "wide", "mdat", "moov"}},
-      {"larger before media data: appended, the old one freed",
+      {"smaller, last", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
+       {"ftyp", "wide", "mdat", "free", "moov"}, {"ftyp", "wide", "mdat", "moov", "free"}},
+      {"larger, last", grow, false,
+       {"ftyp", "wide", "mdat", "free", "moov"}, {"ftyp", "wide", "mdat", "free", "free", "moov"}},
+      {"larger before media data",
        [](Movie& m, uint64_t offset) {
          m.tracks[0].media.samples.push_back({offset, 24, 20, 1, true});
          m.tracks[0].edits.back().trackDuration += 20;
        },
-       true, {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"}},
-      {"same size before media data: in place", [](Movie& m, uint64_t) { m.posterTime = 40; }, true,
-       {"ftyp", "wide", "mdat", "moov", "wide", "mdat"}},
+       true, {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"},
+       {"ftyp", "wide", "mdat", "free", "wide", "mdat", "free", "moov"}},
+      {"same size before media data", [](Movie& m, uint64_t) { m.posterTime = 40; }, true,
+       {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"}, {"ftyp", "wide", "mdat", "moov", "wide", "mdat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,18 +53,21 @@ TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
       ASSERT_EQ(AppendMediaData(file, layout, extra.data(), extra.size(), offset), noErr);
       EXPECT_EQ(offset, file.Size() - extra.size());
     }
+    const std::vector<uint8_t> mediaBefore = BytesBefore(file, layout.movieAtomOffset);
     c.change(movie, offset);
-    const uint64_t moovAt = layout.movieAtomOffset;
-    const std::vector<uint8_t> mediaBefore = BytesBefore(file, moovAt);
     ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+    EXPECT_EQ(TopLevelTypes(file), c.afterFirst);
+    movie.posterTime += 20;
+    ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+    EXPECT_EQ(TopLevelTypes(file), c.afterSecond);
 
-    EXPECT_EQ(TopLevelTypes(file), c.layout);
-    EXPECT_EQ(BytesBefore(file, moovAt), mediaBefore);
+    EXPECT_EQ(BytesBefore(file, mediaBefore.size()), mediaBefore);
     Movie reread;
     MovieFileLayout rereadLayout;
     ASSERT_EQ(ReadMovieFile(file, reread, rereadLayout), noErr);
     ExpectSameMovie(movie, reread);
     EXPECT_EQ(rereadLayout.movieAtomOffset, layout.movieAtomOffset);
+    EXPECT_EQ(rereadLayout.end, file.Size());
   }
 }
 
@@ -100,11 +109,9 @@ TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
   movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
   EXPECT_EQ(file.Bytes(), before);
-  movie.userData.items.clear();  // smaller: fits in place
-  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
-  Movie reread;
-  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
-  EXPECT_TRUE(reread.userData.items.empty());
+  movie.userData.items.clear();  // smaller, but the live movie atom is never written over
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
+  EXPECT_EQ(file.Bytes(), before);
 }
 
 // ---- Saves over files as they are --------------------------------------------------------------
@@ -119,6 +126,12 @@ class CountingFile final : public MovieFileIO {
     ++writes;
     return file_.Write(offset, data, count);
   }
+  bool Flush() override { return true; }
+  bool Truncate(uint64_t size) override {
+    ++writes;
+    return file_.Truncate(size);
+  }
+  FileStamp Stamp() const override { return file_.Stamp(); }
   const std::vector<uint8_t>& Bytes() const { return file_.Bytes(); }
   int writes = 0;
 
@@ -201,7 +214,7 @@ TEST(MovieFormatSave, StrayTailBytesAreWrittenOver) {
 }
 
 TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
-  // With the movie atom last it grows in place; before the media data it moves to the end.
+  // The movie atom moves to the end, the old one becomes free space.
   for (const std::string flags : {"", "-movflags faststart"}) {
     SCOPED_TRACE("ffmpeg " + flags);
     const std::string path = dir / "update.mov";
@@ -229,7 +242,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
     const std::vector<std::string> types = TopLevelTypes(*file);
     EXPECT_EQ(types.back(), "moov");
     EXPECT_EQ(std::count(types.begin(), types.end(), "moov"), 1);
-    EXPECT_EQ(std::count(types.begin(), types.end(), "free"), flags.empty() ? 0 : 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "free"), 1);
     const std::vector<uint8_t> after = ReadWholeFile(path);
     ASSERT_EQ(movie.tracks[0].media.samples.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
