@@ -1,5 +1,5 @@
-// Saves into movie files: the movie atom updated in place or appended, saves over files as they
-// are, and ffmpeg's files updated.
+// Saves into movie files: where the new movie atom goes, saves over files as they are, saves that
+// fail at any write, and ffmpeg's files updated.
 #include "qtlayer/tests/movies/movie_format_fixture.h"
 
 namespace qtl {
@@ -211,6 +211,100 @@ TEST(MovieFormatSave, StrayTailBytesAreWrittenOver) {
   ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
   ExpectSameUserData(reread.userData, movie.userData);
   EXPECT_EQ(layout.end, file.Size());
+}
+
+// ---- Saves that fail ----------------------------------------------------------------------------
+
+// A movie file in memory whose writes and flushes fail from the `failFrom`th call on (a full disk,
+// a file-size limit), or at that call alone (`once`). Counts the calls.
+class FailingFile final : public MovieFileIO {
+ public:
+  FailingFile(std::vector<uint8_t> bytes, int failFrom, bool once)
+      : file_(std::move(bytes)), failFrom_(failFrom), once_(once) {}
+  uint64_t Size() const override { return file_.Size(); }
+  bool Read(uint64_t offset, void* out, size_t count) override { return file_.Read(offset, out, count); }
+  bool Write(uint64_t offset, const void* data, size_t count) override {
+    return Passes() && file_.Write(offset, data, count);
+  }
+  bool Flush() override { return Passes(); }
+  bool Truncate(uint64_t size) override { return file_.Truncate(size); }
+  FileStamp Stamp() const override { return file_.Stamp(); }
+  const std::vector<uint8_t>& Bytes() const { return file_.Bytes(); }
+  int calls = 0;
+
+ private:
+  bool Passes() {
+    ++calls;
+    return once_ ? calls != failFrom_ : calls < failFrom_;
+  }
+  MemoryMovieFile file_;
+  int failFrom_;
+  bool once_;
+};
+
+// Whichever write or flush of a save fails, the file still holds the movie as it was (or, after
+// the old movie atom was freed, as saved), the failure is reported, and nothing it appended is left.
+TEST(MovieFormatSaveFaults, EveryFailingWriteLeavesTheFileReadableAndNoLarger) {
+  struct Case {
+    const char* name;
+    bool mediaAfterMovie;
+    std::function<void(Movie&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"grows, last", false, [](Movie& m) { m.userData.items.push_back({kComment, std::vector<uint8_t>(400, 7)}); }},
+      {"shrinks, last", false, [](Movie& m) { m.userData.items.pop_back(); }},
+      {"same size, not last", true, [](Movie& m) { m.posterTime = 99; }},
+      {"grows, not last", true, [](Movie& m) { m.userData.items.push_back({kComment, std::vector<uint8_t>(400, 7)}); }},
+  };
+  for (const Case& c : cases) {
+    MemoryMovieFile made;
+    MovieFileLayout layout;
+    WriteSampleMovie(made, layout);
+    if (c.mediaAfterMovie) {
+      const uint8_t extra[24] = {};
+      uint64_t offset = 0;
+      ASSERT_EQ(AppendMediaData(made, layout, extra, sizeof extra, offset), noErr);
+    }
+    Movie original;
+    ASSERT_EQ(ReadMovieFile(made, original, layout), noErr);
+    Movie changed = original;
+    c.change(changed);
+    const std::vector<uint8_t> changedForm = BuildMovieAtom(changed);
+    int calls = 0;
+    {
+      FailingFile counting(made.Bytes(), 1 << 30, false);
+      MovieFileLayout countingLayout;
+      Movie movie;
+      ASSERT_EQ(ReadMovieFile(counting, movie, countingLayout), noErr);
+      c.change(movie);
+      ASSERT_EQ(UpdateMovieAtom(counting, countingLayout, movie), noErr);
+      calls = counting.calls;
+    }
+    for (const bool once : {false, true}) {
+      for (int failAt = 1; failAt <= calls; ++failAt) {
+        SCOPED_TRACE(std::string(c.name) + (once ? ", fails once at call " : ", fails from call ") +
+                     std::to_string(failAt));
+        FailingFile file(made.Bytes(), failAt, once);
+        MovieFileLayout fileLayout;
+        Movie movie;
+        ASSERT_EQ(ReadMovieFile(file, movie, fileLayout), noErr);
+        c.change(movie);
+        EXPECT_NE(UpdateMovieAtom(file, fileLayout, movie), noErr);
+        MemoryMovieFile after(file.Bytes());
+        Movie reread;
+        MovieFileLayout rereadLayout;
+        ASSERT_EQ(ReadMovieFile(after, reread, rereadLayout), noErr);
+        EXPECT_FALSE(rereadLayout.damagedTail);
+        const std::vector<uint8_t> form = BuildMovieAtom(reread);
+        const bool asBefore = form == BuildMovieAtom(original);
+        EXPECT_TRUE(asBefore || form == changedForm);
+        if (asBefore) {
+          EXPECT_LE(after.Size(), made.Size());
+        }
+        EXPECT_EQ(BytesBefore(after, layout.movieAtomOffset), BytesBefore(made, layout.movieAtomOffset));
+      }
+    }
+  }
 }
 
 TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
