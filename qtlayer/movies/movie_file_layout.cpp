@@ -346,4 +346,19 @@ OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) 
   return UpdateMovieAtom(file, layout, movie, std::move(atom));
 }
 
+bool DigestOfMovieAtom(MovieFileIO& file, uint64_t offset, uint64_t size, size_t& digest) {
+  TopLevelAtom atom;
+  if (ReadTopLevelAtom(file, offset, file.Size(), atom) != AtomWalk::atom || atom.type != kMoov ||
+      atom.size != size || size - atom.headerSize > std::numeric_limits<size_t>::max() / 2)
+    return false;
+  try {
+    std::vector<uint8_t> payload(size_t(size - atom.headerSize));
+    if (!file.Read(offset + atom.headerSize, payload.data(), payload.size())) return false;
+    digest = DigestOf(payload.data(), payload.size());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace qtl

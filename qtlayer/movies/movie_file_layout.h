@@ -75,6 +75,10 @@ OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie);
 OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom);
 OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie);
 
+// The digest of the movie atom of `size` bytes at `offset` as movieAtomDigest has it; false when
+// no such movie atom is there.
+bool DigestOfMovieAtom(MovieFileIO& file, uint64_t offset, uint64_t size, size_t& digest);
+
 }  // namespace qtl
 
 #endif  // QTLAYER_MOVIE_FILE_LAYOUT_H
