@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "kinetar/tests/movie_fixture.h"
+#include "testing/platform.h"
+#include "xolmhost/script_platform.h"
 
 namespace kinetar::testing {
 namespace {
@@ -387,6 +389,79 @@ TEST_F(MovieFileTest, StrayBytesAtTheEndAreWrittenOverWhenTheMovieGrows) {
   const std::vector<Atom> atoms = AtomsOf(ReadFile(path));
   EXPECT_TRUE(std::none_of(atoms.begin(), atoms.end(),
                            [](const Atom& a) { return a.path.ends_with("(unreadable)"); }));
+}
+
+// A file that another program wrote anew after the movie was opened (ffmpeg over it in place, or
+// a new file renamed over its path) is that program's: the save is refused and reported, and the
+// file stays byte for byte as that program left it.
+TEST_F(MovieFileTest, AFileAnotherProgramRewroteIsLeftAsItLeftItAndTheSaveReported) {
+  const std::string other = kVideo + "-c:v mjpeg -t 1 -metadata title=Other";
+  const struct {
+    const char* name;
+    std::string rewrite;  // the command, after which `path` holds the other program's file
+  } cases[] = {
+      {"in place", "ffmpeg -v quiet -y " + other + " '@'"},
+      {"renamed over it", "ffmpeg -v quiet -y " + other + " '@.new.mov' && mv '@.new.mov' '@'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make("rewritten.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be");
+    std::string command = c.rewrite;
+    for (size_t at; (at = command.find('@')) != std::string::npos;)
+      command.replace(at, 1, xolm::testing::ShellPath(path));
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Mine", std::string(100, 'm')});
+    RunTool(command);
+    const std::string theirs = ReadFile(path);
+    ASSERT_NE(theirs.find("Other"), std::string::npos);
+    xolm::testing::StartCapturingDebuggerOutput();
+    movie = Object{};
+    EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(),
+              "EditableMovie: the movie was not saved into its file (result code -2096)\r\n");
+    EXPECT_EQ(ReadFile(path), theirs);
+  }
+}
+
+// A save that cannot be made is reported on the debugger line, and the file is left as it was: a
+// tail that does not parse takes nothing at its end, and the movie atom is never written over.
+TEST_F(MovieFileTest, ASaveThatCannotBeMadeIsReportedAndLeavesTheFileAsItWas) {
+  const std::string path = Make("tail.mov", kVideo + "-c:v mjpeg");
+  WriteFile(path, ReadFile(path) + std::string("\x7F\0\0\0junk\1\2\3", 11));
+  const std::string original = ReadFile(path);
+  xolm::testing::StartCapturingDebuggerOutput();
+  AddItem(path, "Grow", std::string(5000, 'g'));
+  EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(),
+            "EditableMovie: the movie was not saved into its file (result code -36)\r\n");
+  EXPECT_EQ(ReadFile(path), original);
+}
+
+// Past the file-size limit of the reference host's process (prlimit), every write of the save
+// fails: the script is told on standard error, and the file is as it was and no larger.
+TEST_F(MovieFileTest, ASaveStoppedByTheFileSizeLimitIsReportedAndTakenBack) {
+  if (xolmhost::script::kTargetWindows) GTEST_SKIP() << "no file-size limit on Windows";
+  if (xolm::testing::RunCommand("prlimit --version >/dev/null 2>&1").status != 0) GTEST_SKIP() << "no prlimit";
+  for (const std::string flags : {"", "-movflags +faststart"}) {
+    SCOPED_TRACE(flags);
+    const std::string path = Make("limited.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + flags);
+    const std::string original = ReadFile(path);
+    WriteFile(scratch.file("grow.bas"),
+              "Dim movie As EditableMovie = GetFolderItem(\"limited.mov\").OpenEditableMovie\n"
+              "Dim text As String\n"
+              "For i As Integer = 1 To 2000\n"
+              "  text = text + \"0123456789\"\n"
+              "Next\n"
+              "movie.UserData.AddUserData(\"Grow\", text)\n"
+              "movie = Nil\n"
+              "Print \"done\"\n");
+    const auto run = xolm::testing::RunCommand(
+        "cd '" + scratch.path() + "' && prlimit --fsize=" + std::to_string(original.size() + 100) + " '" +
+        XOLM_BIN_DIR + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR + "' grow.bas 2>&1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "EditableMovie: the movie was not saved into its file (result code -36)\r\ndone\n");
+    EXPECT_EQ(ReadFile(path), original);
+  }
 }
 
 // A track the program made but never filled has no sample description; its file must still be
