@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "kinetar/tests/movie_fixture.h"
-#include "testing/platform.h"
-#include "xolmhost/script_platform.h"
+#include "test_support/platform.h"
+#include "xolmhost/script/platform.h"
 
 namespace kinetar::testing {
 namespace {
@@ -462,6 +462,58 @@ TEST_F(MovieFileTest, ASaveStoppedByTheFileSizeLimitIsReportedAndTakenBack) {
               "EditableMovie: the movie was not saved into its file (result code -36)\r\ndone\n");
     EXPECT_EQ(ReadFile(path), original);
   }
+}
+
+// Atoms the model does not interpret stay through saves that do not touch them: both of two
+// `udta` atoms of the movie (the first one holding the title), and an `edts` atom's children
+// other than its edit list when the track is written anew.
+TEST_F(MovieFileTest, SecondUserDataAtomsAndEditAtomsOtherThanTheEditListStay) {
+  const std::string path = Make("atoms.mov", kVideo + "-c:v mpeg4 -metadata title=First");
+  const std::string secondUserData("\0\0\0\x14udta\0\0\0\x0cXtraabcd", 20);
+  const std::string uuid("\0\0\0\x1cuuid0123456789abcdefkept", 28);
+  const std::string original =
+      InsertAfter(InsertAfter(ReadFile(path), "moov/udta", secondUserData), "moov/trak/edts/elst", uuid);
+  ASSERT_EQ(AtomsUnder(AtomsOf(original), "moov/udta").size(), 5u);  // two, with three items
+  ASSERT_NE(FirstAt(AtomsOf(original), "moov/trak/edts/uuid"), nullptr);
+  WriteFile(path, original);
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    Object track = host.invoke(movie, "Track", {1}).obj();
+    host.set(track, "Enabled", false);
+  }
+  std::vector<Atom> after = AtomsOf(ReadFile(path));
+  EXPECT_NE(AtomsUnder(after, "moov/trak/tkhd"), AtomsUnder(AtomsOf(original), "moov/trak/tkhd"));
+  EXPECT_EQ(AtomsUnder(after, "moov/udta"), AtomsUnder(AtomsOf(original), "moov/udta"));
+  EXPECT_EQ(AtomsUnder(after, "moov/trak/edts/uuid"), AtomsUnder(AtomsOf(original), "moov/trak/edts/uuid"));
+
+  AddItem(path, "Xolm", "added");
+  EXPECT_EQ(Probe(path, "format_tags=title"), "TAG:title=First\n");
+  EXPECT_EQ(ItemCount(path, "Xtra"), 1);
+  EXPECT_EQ(ItemCount(path, "Xolm"), 1);
+}
+
+// A value set to what it already is changes nothing, and a save keeps the durations it did not
+// change as the file stores them (ffmpeg rounds them its own way).
+TEST_F(MovieFileTest, NothingChangedIsNothingWrittenAndUnchangedDurationsStayAsStored) {
+  const std::string noEdits = Make("no_edits.mp4", kVideo + kSound + "-c:v mpeg4 -c:a ac3 -use_editlist 0");
+  const std::string original = ReadFile(noEdits);
+  {
+    Object movie = openMovie(noEdits);
+    ASSERT_FALSE(movie.isNil());
+    for (int32_t i = 1; i <= host.get(movie, "TrackCount").i(); ++i) {
+      Object track = host.invoke(movie, "Track", {i}).obj();
+      host.set(track, "TrackOffset", host.get(track, "TrackOffset").i());
+    }
+  }
+  EXPECT_EQ(ReadFile(noEdits), original);
+
+  const std::string ac3 = Make("ac3.mp4", "-f lavfi -i sine=sample_rate=44100:duration=3 -c:a ac3 -use_editlist 0");
+  const std::string durations = Probe(ac3, "format=duration:stream=duration");
+  ASSERT_NE(durations.find("3.031"), std::string::npos) << durations;  // not what the samples add up to
+  AddItem(ac3, "Xolm", "added");
+  EXPECT_EQ(ItemCount(ac3, "Xolm"), 1);
+  EXPECT_EQ(Probe(ac3, "format=duration:stream=duration"), durations);
 }
 
 // A track the program made but never filled has no sample description; its file must still be
