@@ -423,40 +423,42 @@ TEST_F(MovieFileTest, AFileAnotherProgramRewroteIsLeftAsItLeftItAndTheSaveReport
   }
 }
 
-// A save that cannot be made is reported on the debugger line, and the file is left as it was: a
-// tail that does not parse takes nothing at its end, and the movie atom is never written over.
-TEST_F(MovieFileTest, ASaveThatCannotBeMadeIsReportedAndLeavesTheFileAsItWas) {
-  const std::string path = Make("tail.mov", kVideo + "-c:v mjpeg");
-  WriteFile(path, ReadFile(path) + std::string("\x7F\0\0\0junk\1\2\3", 11));
-  const std::string original = ReadFile(path);
-  xolm::testing::StartCapturingDebuggerOutput();
-  AddItem(path, "Grow", std::string(5000, 'g'));
-  EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(),
-            "EditableMovie: the movie was not saved into its file (result code -36)\r\n");
-  EXPECT_EQ(ReadFile(path), original);
-}
-
-// Past the file-size limit of the reference host's process (prlimit), every write of the save
-// fails: the script is told on standard error, and the file is as it was and no larger.
-TEST_F(MovieFileTest, ASaveStoppedByTheFileSizeLimitIsReportedAndTakenBack) {
-  if (xolmhost::script::kTargetWindows) GTEST_SKIP() << "no file-size limit on Windows";
-  if (xolm::testing::RunCommand("prlimit --version >/dev/null 2>&1").status != 0) GTEST_SKIP() << "no prlimit";
-  for (const std::string flags : {"", "-movflags +faststart"}) {
-    SCOPED_TRACE(flags);
-    const std::string path = Make("limited.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + flags);
+// Through the reference host's command line, as a script's author sees it: a save that fails —
+// a tail that does not parse, every write past the process's file-size limit (prlimit) — is told
+// on standard error, the script runs on, and the file is as it was and no larger.
+TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileStaysAsItWas) {
+  const std::string tail("\x7F\0\0\0junk\1\2\3", 11);
+  const struct {
+    const char* name;
+    std::string flags;  // ffmpeg's
+    bool limited;       // run under a file-size limit a little past the file's size
+  } cases[] = {
+      {"a tail that does not parse", "", false},
+      {"file-size limit, movie atom last", "", true},
+      {"file-size limit, movie atom first", "-movflags +faststart", true},
+  };
+  WriteFile(scratch.file("grow.bas"),
+            "Dim movie As EditableMovie = GetFolderItem(\"grow.mov\").OpenEditableMovie\n"
+            "Dim text As String\n"
+            "For i As Integer = 1 To 2000\n"
+            "  text = text + \"0123456789\"\n"
+            "Next\n"
+            "movie.UserData.AddUserData(\"Grow\", text)\n"
+            "movie = Nil\n"
+            "Print \"done\"\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.limited && (xolmhost::script::kTargetWindows ||
+                      xolm::testing::RunCommand("prlimit --version >/dev/null 2>&1").status != 0))
+      continue;  // no file-size limit on Windows
+    const std::string path = Make("grow.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + c.flags);
+    if (!c.limited) WriteFile(path, ReadFile(path) + tail);
     const std::string original = ReadFile(path);
-    WriteFile(scratch.file("grow.bas"),
-              "Dim movie As EditableMovie = GetFolderItem(\"limited.mov\").OpenEditableMovie\n"
-              "Dim text As String\n"
-              "For i As Integer = 1 To 2000\n"
-              "  text = text + \"0123456789\"\n"
-              "Next\n"
-              "movie.UserData.AddUserData(\"Grow\", text)\n"
-              "movie = Nil\n"
-              "Print \"done\"\n");
+    const std::string limit =
+        c.limited ? "prlimit --fsize=" + std::to_string(original.size() + 100) + " " : "";
     const auto run = xolm::testing::RunCommand(
-        "cd '" + scratch.path() + "' && prlimit --fsize=" + std::to_string(original.size() + 100) + " '" +
-        XOLM_BIN_DIR + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR + "' grow.bas 2>&1");
+        "cd '" + scratch.path() + "' && " + limit + "'" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" +
+        XOLM_PLUGIN_DIR + "' grow.bas 2>&1");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               "EditableMovie: the movie was not saved into its file (result code -36)\r\ndone\n");
