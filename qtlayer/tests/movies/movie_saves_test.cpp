@@ -307,6 +307,36 @@ TEST(MovieFormatSaveFaults, EveryFailingWriteLeavesTheFileReadableAndNoLarger) {
   }
 }
 
+// ---- Files on disk ---------------------------------------------------------------------------
+
+// What saves rely on of the platform: a stamp that follows every change of the file kept open
+// and tells it from another file put at its path, flushing, and cutting back.
+TEST(MovieFileOnDisk, StampsFollowChangesAndTellAFileRenamedOverTheOpenOne) {
+  xolm::testing::ScratchDirectory dir{"qtlayer-disk"};
+  const std::string path = dir / "movie.mov", other = dir / "other.mov";
+  auto file = OpenDiskMovieFile(path, FileAccess::createReadWrite);
+  ASSERT_TRUE(file);
+  const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_TRUE(file->Write(0, bytes, sizeof bytes));
+  ASSERT_TRUE(file->Flush());
+  const FileStamp written = file->Stamp();
+  EXPECT_EQ(written.size, 16u);
+  FileStamp atPath;
+  ASSERT_TRUE(StampOfPath(path, atPath));
+  EXPECT_EQ(atPath, written);
+
+  ASSERT_TRUE(file->Truncate(8));
+  EXPECT_EQ(file->Size(), 8u);
+  EXPECT_TRUE(file->Stamp().SameFile(written));
+  EXPECT_FALSE(file->Stamp() == written);
+
+  std::ofstream(other, std::ios::binary) << "another program's";
+  std::filesystem::rename(other, path);
+  ASSERT_TRUE(StampOfPath(path, atPath));
+  EXPECT_FALSE(atPath.SameFile(file->Stamp()));
+  EXPECT_EQ(file->Size(), 8u);  // the file kept open is the one it was
+}
+
 TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
   // The movie atom moves to the end, the old one becomes free space.
   for (const std::string flags : {"", "-movflags faststart"}) {
