@@ -330,8 +330,11 @@ TEST(MovieFileOnDisk, StampsFollowChangesAndTellAFileRenamedOverTheOpenOne) {
   EXPECT_TRUE(file->Stamp().SameFile(written));
   EXPECT_FALSE(file->Stamp() == written);
 
+  // Another program's rename (under Wine a POSIX one: Windows refuses to replace an open file).
   std::ofstream(other, std::ios::binary) << "another program's";
-  std::filesystem::rename(other, path);
+  ASSERT_EQ(xolm::testing::RunCommand("mv " + xolm::testing::ShellQuoted(other) + " " +
+                                      xolm::testing::ShellQuoted(path)).status,
+            0);
   ASSERT_TRUE(StampOfPath(path, atPath));
   EXPECT_FALSE(atPath.SameFile(file->Stamp()));
   EXPECT_EQ(file->Size(), 8u);  // the file kept open is the one it was
