@@ -424,18 +424,21 @@ TEST_F(MovieFileTest, AFileAnotherProgramRewroteIsLeftAsItLeftItAndTheSaveReport
 }
 
 // Through the reference host's command line, as a script's author sees it: a save that fails —
-// a tail that does not parse, every write past the process's file-size limit (prlimit) — is told
-// on standard error, the script runs on, and the file is as it was and no larger.
+// a tail that does not parse, a full disk (a small tmpfs of a mount namespace of its own), every
+// write past the process's file-size limit (prlimit) — is told on standard error, the script runs
+// on, and the file is as it was and no larger.
 TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileStaysAsItWas) {
-  const std::string tail("\x7F\0\0\0junk\1\2\3", 11);
+  enum class Failure { damagedTail, fullDisk, sizeLimit };
   const struct {
     const char* name;
     std::string flags;  // ffmpeg's
-    bool limited;       // run under a file-size limit a little past the file's size
+    Failure failure;
   } cases[] = {
-      {"a tail that does not parse", "", false},
-      {"file-size limit, movie atom last", "", true},
-      {"file-size limit, movie atom first", "-movflags +faststart", true},
+      {"a tail that does not parse", "", Failure::damagedTail},
+      {"full disk, movie atom last", "", Failure::fullDisk},
+      {"full disk, movie atom first", "-movflags +faststart", Failure::fullDisk},
+      {"file-size limit, movie atom last", "", Failure::sizeLimit},
+      {"file-size limit, movie atom first", "-movflags +faststart", Failure::sizeLimit},
   };
   WriteFile(scratch.file("grow.bas"),
             "Dim movie As EditableMovie = GetFolderItem(\"grow.mov\").OpenEditableMovie\n"
@@ -446,23 +449,39 @@ TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileS
             "movie.UserData.AddUserData(\"Grow\", text)\n"
             "movie = Nil\n"
             "Print \"done\"\n");
+  const std::string host = "'" + std::string(XOLM_BIN_DIR) + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR +
+                           "' grow.bas 2>&1";
+  const auto have = [](const std::string& tool) {
+    return xolm::testing::RunCommand(tool + " >/dev/null 2>&1").status == 0;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.limited && (xolmhost::script::kTargetWindows ||
-                      xolm::testing::RunCommand("prlimit --version >/dev/null 2>&1").status != 0))
-      continue;  // no file-size limit on Windows
+    // Neither a file-size limit nor a mount namespace for a Windows program.
+    std::filesystem::create_directory(scratch.file("disk"));
+    if (c.failure == Failure::fullDisk &&
+        (xolmhost::script::kTargetWindows ||
+         !have("unshare -rm mount -t tmpfs -o size=4096 tmpfs '" + scratch.file("disk") + "'")))
+      continue;
+    if (c.failure == Failure::sizeLimit && (xolmhost::script::kTargetWindows || !have("prlimit --version")))
+      continue;
     const std::string path = Make("grow.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + c.flags);
-    if (!c.limited) WriteFile(path, ReadFile(path) + tail);
+    if (c.failure == Failure::damagedTail) WriteFile(path, ReadFile(path) + std::string("\x7F\0\0\0junk\1\2\3", 11));
     const std::string original = ReadFile(path);
-    const std::string limit =
-        c.limited ? "prlimit --fsize=" + std::to_string(original.size() + 100) + " " : "";
-    const auto run = xolm::testing::RunCommand(
-        "cd '" + scratch.path() + "' && " + limit + "'" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" +
-        XOLM_PLUGIN_DIR + "' grow.bas 2>&1");
+    std::string command = host, after = path;
+    if (c.failure == Failure::sizeLimit) command = "prlimit --fsize=" + std::to_string(original.size() + 100) + " " + host;
+    if (c.failure == Failure::fullDisk) {
+      // Room for the file and a page more; the file comes back out as the save left it.
+      const size_t room = (original.size() / 4096 + 2) * 4096;
+      command = "unshare -rm sh -c \"mount -t tmpfs -o size=" + std::to_string(room) +
+                " tmpfs disk && cp grow.mov grow.bas disk/ && cd disk && " + host +
+                "; cp grow.mov ../grow.after\"";
+      after = scratch.file("grow.after");
+    }
+    const auto run = xolm::testing::RunCommand("cd '" + scratch.path() + "' && " + command);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               "EditableMovie: the movie was not saved into its file (result code -36)\r\ndone\n");
-    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(ReadFile(after), original);
   }
 }
 
