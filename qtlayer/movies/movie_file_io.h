@@ -13,7 +13,7 @@ namespace qtl {
 
 // What tells one file from another and one version of it from the next: the file's identity on
 // its volume (device and inode, or volume serial and file index), its size and its last
-// modification time (nanoseconds of the platform's clock).
+// modification time (nanoseconds; 0 on Windows, whose write times lag behind open handles).
 struct FileStamp {
   uint64_t device = 0;
   uint64_t file = 0;

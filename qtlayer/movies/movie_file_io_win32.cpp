@@ -18,14 +18,15 @@ OVERLAPPED At(uint64_t offset) {
   return position;
 }
 
-// Identity, size and last write time (100 ns units) of an open file; all zero when it cannot be asked.
+// Identity and size of an open file; all zero when it cannot be asked. No modification time:
+// Windows does not fully update a file's last write time until every handle that wrote to it is
+// closed, so the time seen after a write of ours may still change under the handle we keep.
 FileStamp StampOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info)) return {};
   const auto join = [](DWORD high, DWORD low) { return (uint64_t(high) << 32) | low; };
   return {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-          join(info.nFileSizeHigh, info.nFileSizeLow),
-          int64_t(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)) * 100};
+          join(info.nFileSizeHigh, info.nFileSizeLow), 0};
 }
 
 class DiskMovieFile final : public MovieFileIO {

@@ -8,9 +8,9 @@
 //
 // Nothing is written into a file that another program changed since it was opened (rewritten in
 // place, or another file renamed over its path): the file kept open is checked against what this
-// process last left in it (identity, size, modification time, movie atom) and against the file
-// its path names now. Movies over one file in this process share that record, so each of them
-// still saves after another one did.
+// process last left in it (identity, size, modification time where the platform keeps it current,
+// movie atom) and against the file its path names now. Movies over one file in this process
+// share that record, so each of them still saves after another one did.
 #pragma once
 
 #include <memory>
