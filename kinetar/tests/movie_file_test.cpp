@@ -372,8 +372,13 @@ TEST_F(MovieFileTest, FragmentedMoviesOpenWithEveryPacketAndAreNotSaved) {
       ASSERT_FALSE(movie.isNil());
       ASSERT_EQ(host.get(movie, "TrackCount").i(), 2);
       EXPECT_EQ(host.get(movie, "Duration").d(), 2.0);
-      for (int32_t track = 1; track <= 2; ++track)
+      for (int32_t track = 1; track <= 2; ++track) {
         EXPECT_EQ(WalkCount(movie, track), PacketCount(path, track - 1)) << "track " << track;
+        Object t = host.invoke(movie, "Track", {track}).obj();
+        EXPECT_EQ("duration_ts=" + std::to_string(host.get(t, "TimeDuration").i()) + "\n",
+                  Probe(path, "stream=duration_ts", std::to_string(track - 1)))
+            << "track " << track;
+      }
       if (name.ends_with(".mov")) {
         Value title;
         Object userData = host.get(movie, "UserData").obj();
