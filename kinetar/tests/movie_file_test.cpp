@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "kinetar/tests/movie_fixture.h"
 #include "test_support/platform.h"
 #include "xolmhost/script/platform.h"
@@ -178,6 +180,19 @@ class MovieFileTest : public KinetarTest {
     Object userData = host.get(movie, "UserData").obj();
     host.invoke(userData, "UserDataCount", {"\xA9too"});
   }
+  // The samples a walk of the track (FindFirstSample, then FindNextSample up to the end) stops at.
+  int32_t WalkCount(const Object& movie, int32_t index) {
+    Object track = host.invoke(movie, "Track", {index}).obj();
+    int32_t steps = 0;
+    for (host.invoke(track, "FindFirstSample"); !host.get(movie, "EOF").b() && steps < 100000; ++steps)
+      host.invoke(track, "FindNextSample");
+    return steps;
+  }
+  // The packets of one stream that ffprobe reads.
+  int32_t PacketCount(const std::string& path, int stream) {
+    return std::stoi(RunTool("ffprobe -v error -count_packets -select_streams " + std::to_string(stream) +
+                             " -show_entries stream=nb_read_packets -of csv=p=0 '" + path + "'"));
+  }
   void AddItem(const std::string& path, const std::string& type, const std::string& value) {
     Object movie = openMovie(path);
     ASSERT_FALSE(movie.isNil()) << path;
@@ -327,28 +342,129 @@ TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
 }
 
 TEST_F(MovieFileTest, FilesThatCannotBeHeldWholeAreRefusedAndLeftAlone) {
-  const std::string h264 = kVideo + "-c:v libx264 -g 5 ";
-  std::vector<std::string> paths = {
-      Make("fragmented.mp4", h264 + "-movflags frag_keyframe+empty_moov"),
-      Make("fragmented.mov", h264 + "-movflags frag_keyframe+empty_moov"),
-      Make("fragmented_moov_first.mp4", h264 + "-movflags frag_keyframe"),
-  };
   // Sample data in another file: the data reference loses its "in this file" flag.
-  const std::string elsewhere = Make("elsewhere.mp4", h264);
-  std::string bytes = ReadFile(elsewhere);
+  const std::string path = Make("elsewhere.mp4", kVideo + "-c:v libx264 -g 5");
+  std::string bytes = ReadFile(path);
   const size_t url = bytes.find("url ");
   ASSERT_NE(url, std::string::npos);
   bytes[url + 7] = 0;
-  WriteFile(elsewhere, bytes);
-  paths.push_back(elsewhere);
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
+  WriteFile(path, bytes);
+  const std::string original = ReadFile(path);
+  const auto modified = std::filesystem::last_write_time(path);
+  EXPECT_TRUE(openMovie(path).isNil());
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_EQ(std::filesystem::last_write_time(path), modified);
+}
+
+// Fragmented movies open with the samples of every fragment: each track walks every packet
+// ffprobe reads, and the title is there. Changed, such a movie is not saved (a movie atom would
+// leave its fragments out): the file stays byte for byte as it was.
+TEST_F(MovieFileTest, FragmentedMoviesOpenWithEveryPacketAndAreNotSaved) {
+  const std::string sources = kVideo + kSound + "-c:v libx264 -g 5 -bf 2 -c:a aac -metadata title=Recorded ";
+  for (const auto& [name, flags] : std::vector<std::pair<std::string, std::string>>{
+           {"empty_moov.mp4", "-movflags frag_keyframe+empty_moov"},
+           {"moov_first.mov", "-movflags frag_keyframe"},
+           {"dash.mp4", "-movflags frag_keyframe+empty_moov+default_base_moof+separate_moof+dash"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = Make(name, sources + flags);
     const std::string original = ReadFile(path);
     const auto modified = std::filesystem::last_write_time(path);
-    EXPECT_TRUE(openMovie(path).isNil());
+    {
+      Object movie = openMovie(path);
+      ASSERT_FALSE(movie.isNil());
+      ASSERT_EQ(host.get(movie, "TrackCount").i(), 2);
+      EXPECT_EQ(host.get(movie, "Duration").d(), 2.0);
+      for (int32_t track = 1; track <= 2; ++track) {
+        EXPECT_EQ(WalkCount(movie, track), PacketCount(path, track - 1)) << "track " << track;
+        Object t = host.invoke(movie, "Track", {track}).obj();
+        EXPECT_EQ("duration_ts=" + std::to_string(host.get(t, "TimeDuration").i()) + "\n",
+                  Probe(path, "stream=duration_ts", std::to_string(track - 1)))
+            << "track " << track;
+      }
+      if (name.ends_with(".mov")) {
+        Value title;
+        Object userData = host.get(movie, "UserData").obj();
+        EXPECT_TRUE(host.invoke(userData, "GetUserData", {"\xA9nam", 1, xolmhost::ByRef(title)}).b());
+        EXPECT_NE(title.bytes().find("Recorded"), std::string::npos);
+      }
+      host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Xolm", "changed"});
+      Object track = host.invoke(movie, "Track", {1}).obj();
+      host.set(track, "Enabled", false);
+    }
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(std::filesystem::last_write_time(path), modified);
   }
+}
+
+// A movie whose movie atom is compressed (as authoring tools wrote them for the web) opens as
+// the original does; saved, it gets an uncompressed movie atom that ffmpeg reads as the original.
+TEST_F(MovieFileTest, ACompressedMovieOpensAndIsSavedUncompressed) {
+  const std::string path = Make("compressed.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be -metadata title=Packed");
+  const std::string original = ReadFile(path), packets = Packets(path);
+  const Atom moov = *FirstAt(AtomsOf(original), "moov");
+  ASSERT_EQ(moov.offset + moov.bytes.size(), original.size());
+  uLongf length = compressBound(uLong(moov.bytes.size()));
+  std::string data(length, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(data.data()), &length,
+                      reinterpret_cast<const Bytef*>(moov.bytes.data()), uLong(moov.bytes.size()), 9),
+            Z_OK);
+  data.resize(length);
+  std::string cmov(40, '\0');
+  PutBigEndian32(cmov, 0, uint32_t(40 + data.size()));
+  cmov.replace(4, 4, "moov");
+  PutBigEndian32(cmov, 8, uint32_t(32 + data.size()));
+  cmov.replace(12, 4, "cmov");
+  PutBigEndian32(cmov, 16, 12);
+  cmov.replace(20, 8, "dcomzlib");
+  PutBigEndian32(cmov, 28, uint32_t(12 + data.size()));
+  cmov.replace(32, 4, "cmvd");
+  PutBigEndian32(cmov, 36, uint32_t(moov.bytes.size()));
+  WriteFile(path, original.substr(0, moov.offset) + cmov + data);
+  ASSERT_EQ(Packets(path), packets);  // ffmpeg reads it as the original
+
+  int32_t steps = 0;
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    EXPECT_EQ(host.get(movie, "TrackCount").i(), 2);
+    steps = WalkCount(movie, 1);
+    EXPECT_EQ(steps, PacketCount(path, 0));
+    host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Xolm", "saved"});
+  }
+  EXPECT_EQ(Packets(path), packets);
+  EXPECT_EQ(ItemCount(path, "Xolm"), 1);
+  EXPECT_EQ(ItemCount(path, "\xA9nam"), 1);
+  EXPECT_NE(FirstAt(AtomsOf(ReadFile(path)), "moov/mvhd"), nullptr);
+  Object movie = openMovie(path);
+  EXPECT_EQ(WalkCount(movie, 1), steps);
+}
+
+// Samples that the time-to-sample table gives no duration (every delta patched to 0) are each
+// still a step of the walk: the walk is that of the file before the patch, every video packet
+// that ffprobe reads among its steps.
+TEST_F(MovieFileTest, SamplesOfNoDurationAreEachAStepOfTheWalk) {
+  const std::string path = Make("zero_deltas.mp4", kVideo + kSound + "-c:v libx264 -bf 2 -c:a aac");
+  std::vector<int32_t> walks;
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    for (int32_t track = 1; track <= 2; ++track) walks.push_back(WalkCount(movie, track));
+  }
+  std::string bytes = ReadFile(path);
+  int tables = 0;
+  for (const Atom& atom : AtomsOf(bytes)) {
+    if (!atom.path.ends_with("/stts")) continue;
+    ++tables;
+    for (uint32_t i = 0, n = BigEndian32(atom.bytes, 12); i < n; ++i)
+      PutBigEndian32(bytes, atom.offset + 20 + 8 * size_t(i), 0);
+  }
+  ASSERT_EQ(tables, 2);
+  WriteFile(path, bytes);
+  Object movie = openMovie(path);
+  ASSERT_FALSE(movie.isNil());
+  EXPECT_EQ(WalkCount(movie, 1), PacketCount(path, 0));
+  EXPECT_EQ(WalkCount(movie, 1), walks[0]);
+  EXPECT_EQ(WalkCount(movie, 2), walks[1]);
 }
 
 // Two movies over one file, both changed, both released: the second save finds the file changed

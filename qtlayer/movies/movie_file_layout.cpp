@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "qtlayer/movies/movie_fragments.h"
 #include "qtlayer/movies/movie_reader.h"
 #include "qtlayer/movies/movie_atom_sources.h"
 
@@ -101,8 +102,11 @@ bool StillAsSeen(MovieFileIO& file, const MovieFileLayout& layout) {
 }
 
 // Before every write: a layout the file no longer matches is taken from the file again, so that
-// nothing is laid out from a stale picture of it.
+// nothing is laid out from a stale picture of it. A file of movie fragments is read, never
+// written (featureUnsupported): a movie atom written into it would leave out, or contradict, the
+// samples of its fragments.
 OSErr Refresh(MovieFileIO& file, MovieFileLayout& layout) {
+  if (layout.fragmented) return featureUnsupported;
   if (StillAsSeen(file, layout)) return noErr;
   MovieFileLayout fresh;
   TopLevelAtom movieAtom;
@@ -250,7 +254,6 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
   TopLevelAtom atom;
   MovieFileLayout walked;
   if (const OSErr err = WalkFile(file, walked, atom); err != noErr) return err;
-  if (walked.fragmented) return featureUnsupported;
   const uint64_t payloadSize = atom.size - atom.headerSize;
   if (payloadSize > std::numeric_limits<size_t>::max() / 2) return memFullErr;
   std::vector<uint8_t> payload;
@@ -262,8 +265,11 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
   if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;
   walked.movieAtomDigest = DigestOf(payload.data(), payload.size());
   movie = Movie{};
-  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), walked.fileSize, movie);
-  if (err != noErr) return err;
+  if (const OSErr err = ParseMovieAtom(payload.data(), payload.size(), walked.fileSize, movie);
+      err != noErr)
+    return err;
+  if (walked.fragmented)
+    if (const OSErr err = ReadMovieFragments(file, walked.fileSize, movie); err != noErr) return err;
   try {
     RememberSource(movie);
   } catch (const std::exception&) {

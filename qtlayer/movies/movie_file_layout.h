@@ -38,11 +38,13 @@ struct MovieFileLayout {
                              // write first checks that the file is still as the layout says
 };
 
-// Reads the first movie atom of the file. On success `layout` says where it lies, and the movie
-// remembers what the writer makes of it (so that a save writes only what changed); on failure
-// `movie` is left in an unspecified state. Results: noErr; noMovieFound (no movie atom); ioErr;
-// badPublicMovieAtom (a movie atom or top-level atom that does not parse); invalidSampleTable;
-// featureUnsupported (movie fragments); couldNotResolveDataRef (sample data in another file).
+// Reads the first movie atom of the file, inflated when it is compressed, with the samples of
+// the file's movie fragments (movie_fragments.h). On success `layout` says where it lies, and the
+// movie remembers what the writer makes of it (so that a save writes only what changed); on
+// failure `movie` is left in an unspecified state. Results: noErr; noMovieFound (no movie atom);
+// ioErr; badPublicMovieAtom (a movie atom, fragment or top-level atom that does not parse);
+// invalidSampleTable; featureUnsupported (a compression other than zlib); memFullErr;
+// couldNotResolveDataRef (sample data in another file).
 OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout);
 
 // Writes the start of a new movie file into an empty file: `ftyp` and an empty media data atom.
@@ -59,7 +61,8 @@ OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* da
 // not parse: a reader could not walk past it to what was appended.
 //
 // Every write first checks the file against the layout (size, movie atom); a file that changed
-// since (another movie over the same file saved into it) has its layout walked again first.
+// since (another movie over the same file saved into it) has its layout walked again first. A
+// file of movie fragments takes no write: featureUnsupported, the file left as it is.
 
 // Writes the movie atom whole into free space that no live atom uses (the first run of free atoms
 // it fits, else the end of the file), makes it durable, then frees the movie atom(s) the file had

@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 
+#include "qtlayer/movies/compressed_movie_atom.h"
 #include "qtlayer/movies/sample_table_atoms.h"
 
 namespace qtl {
@@ -303,39 +304,58 @@ OSErr ReadTrack(ByteReader r, Track& track, const ParseContext& context) {
   return walk == AtomWalk::end && hasHeader && hasMedia ? noErr : badPublicMovieAtom;
 }
 
+// The children of a movie atom. A compressed movie atom (`cmov`) among them is inflated and
+// its children read in its place; one inside another is refused.
+OSErr ReadMovieChildren(ByteReader r, const ParseContext& context, bool inflated, Movie& movie,
+                        bool& hasHeader) {
+  ChildAtom child;
+  AtomWalk walk;
+  FourCC after = kAtStart;
+  while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (child.type == kMvhd) {
+      if (!ReadMovieHeader(child.payload, movie)) return badPublicMovieAtom;
+      hasHeader = true;
+    } else if (child.type == kTrak) {
+      Track& track = movie.tracks.emplace_back();
+      const OSErr err = ReadTrack(child.payload, track, context);
+      if (err != noErr) return err;
+      track.source.original = WholeAtom(child);
+    } else if (child.type == kUdta) {
+      // Items of a second `udta` join the first's; the file's atoms are kept all the same.
+      if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
+      const std::vector<uint8_t> atom = WholeAtom(child);
+      movie.userDataSource.original.insert(movie.userDataSource.original.end(), atom.begin(), atom.end());
+    } else if (child.type == kCmov) {
+      if (inflated) return badPublicMovieAtom;
+      std::vector<uint8_t> bytes;
+      if (const OSErr err = InflateMovieAtom(child.payload, bytes); err != noErr) return err;
+      // The inflated bytes are the movie atom, header included; a bare list of its children
+      // (which other readers take too) is read as it is.
+      ByteReader whole(bytes.data(), bytes.size()), children = whole;
+      ChildAtom movieAtom;
+      if (NextChildAtom(whole, movieAtom) == AtomWalk::atom && movieAtom.type == kMoov &&
+          whole.Remaining() == 0)
+        children = movieAtom.payload;
+      if (const OSErr err = ReadMovieChildren(children, context, true, movie, hasHeader); err != noErr)
+        return err;
+    } else {
+      KeepRawAtom(child, after, movie.otherAtoms);  // `mvex` among them: movie_fragments.h reads it
+      continue;
+    }
+    after = child.type;
+  }
+  return walk == AtomWalk::end ? noErr : badPublicMovieAtom;
+}
+
 }  // namespace
 
 OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Movie& movie) {
   try {
-    const ParseContext context{fileSize};
-    ByteReader r(payload, size);
     bool hasHeader = false;
-    ChildAtom child;
-    AtomWalk walk;
-    FourCC after = kAtStart;
-    while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
-      if (child.type == kMvhd) {
-        if (!ReadMovieHeader(child.payload, movie)) return badPublicMovieAtom;
-        hasHeader = true;
-      } else if (child.type == kTrak) {
-        Track& track = movie.tracks.emplace_back();
-        const OSErr err = ReadTrack(child.payload, track, context);
-        if (err != noErr) return err;
-        track.source.original = WholeAtom(child);
-      } else if (child.type == kUdta) {
-        // Items of a second `udta` join the first's; the file's atoms are kept all the same.
-        if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
-        const std::vector<uint8_t> atom = WholeAtom(child);
-        movie.userDataSource.original.insert(movie.userDataSource.original.end(), atom.begin(), atom.end());
-      } else if (child.type == kMvex) {
-        return featureUnsupported;  // samples in movie fragments, which the model does not hold
-      } else {
-        KeepRawAtom(child, after, movie.otherAtoms);
-        continue;
-      }
-      after = child.type;
-    }
-    return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
+    const OSErr err = ReadMovieChildren(ByteReader(payload, size), ParseContext{fileSize}, false,
+                                        movie, hasHeader);
+    if (err != noErr) return err;
+    return hasHeader ? noErr : badPublicMovieAtom;
   } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
     return memFullErr;
   }

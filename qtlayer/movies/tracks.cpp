@@ -12,7 +12,7 @@ namespace {
 
 // The track's edit list made explicit, ready to be edited.
 void PrepareEdits(QTLTrack& track) {
-  MaterializeEdits(*track.model, TimesOf(track).TotalDuration(), track.movie->model.timeScale);
+  MaterializeEdits(*track.model, TimesOf(track).ShownUntil(), track.movie->model.timeScale);
   ++track.editRevision;
 }
 
