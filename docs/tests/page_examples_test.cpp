@@ -2,17 +2,18 @@
 // through `xolmhost run`, and prints what the page says it prints.
 //
 // How a page marks its examples:
-//   - A fenced block (``` on a line of its own) with no word after the fence is a script. It runs
-//     verbatim, in an empty folder that holds clip.mov (a one-second movie of ten 64x48 frames
-//     made by ffmpeg), with every plug-in of the build loaded. It must exit 0 with nothing on
-//     standard error, so also with the host's reference accounting clean.
+//   - A fenced block (``` on a line of its own, indented or not) with no word after the fence is
+//     a script. It runs verbatim, in an empty folder that holds clip.mov (a one-second movie of
+//     ten 64x48 frames made by ffmpeg, with the comment "a test clip"), with every plug-in of the
+//     build loaded. It must exit 0 with nothing on standard error, so also with the host's
+//     reference accounting clean.
 //   - ```basic given DECLARATION; DECLARATION ...   a fragment: the test puts "Dim DECLARATION"
 //     before it for each one (`binaryData As String = ChrB(0) + "A"`), then runs it as above.
 //   - What it prints: a ```output block right after the script (only blank lines between) holds
 //     its whole standard output. Without one, each Print line that ends in a comment says what
-//     it prints (`Print x   ' 8` prints the line "8"), and the output is those lines in order;
-//     a script with a Print line and neither is refused, since the page would not say, and so is
-//     a script that prints nothing: an example shows what it does.
+//     it prints (`Print x   ' 8` prints the line "8"), and the output is those lines in order.
+//     A script with a Print line that says nothing, or with no Print line, and no output block
+//     fails: an example shows what it does.
 //   - Any other word after the fence (```text, ```console ...) is not a script and is not run.
 #include <gtest/gtest.h>
 
@@ -115,16 +116,21 @@ void AddExamplesOf(const std::string& page, std::vector<Example>& examples) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     all.push_back(line);
   }
-  // A fenced block from `open`: its info words and text, and the line after its closing fence.
-  auto blockAt = [&all](size_t open, std::string& info, std::string& text) {
-    info = Trimmed(all[open].substr(3));
+  // A fence, also one indented inside a list item.
+  auto isFence = [&all](size_t at) { return Trimmed(all[at]).rfind("```", 0) == 0; };
+  // A fenced block from `open`: its info words and text (without the fence's indentation), and
+  // the line after its closing fence.
+  auto blockAt = [&all, &isFence](size_t open, std::string& info, std::string& text) {
+    const size_t indent = all[open].find("```");
+    info = Trimmed(all[open].substr(indent + 3));
     text.clear();
     size_t at = open + 1;
-    for (; at < all.size() && all[at].rfind("```", 0) != 0; ++at) text += all[at] + "\n";
+    for (; at < all.size() && !isFence(at); ++at)
+      text += all[at].substr(std::min(indent, all[at].find_first_not_of(' '))) + "\n";
     return at + 1;
   };
   for (size_t at = 0; at < all.size();) {
-    if (all[at].rfind("```", 0) != 0) {
+    if (!isFence(at)) {
       ++at;
       continue;
     }
@@ -144,7 +150,7 @@ void AddExamplesOf(const std::string& page, std::vector<Example>& examples) {
     size_t next = after;
     while (next < all.size() && Trimmed(all[next]).empty()) ++next;
     std::string outputInfo, output;
-    if (next < all.size() && all[next].rfind("```", 0) == 0 && (blockAt(next, outputInfo, output), outputInfo == "output")) {
+    if (next < all.size() && isFence(next) && (blockAt(next, outputInfo, output), outputInfo == "output")) {
       e.expected = output;
       at = blockAt(next, outputInfo, output);
     } else {

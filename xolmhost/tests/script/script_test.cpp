@@ -151,5 +151,34 @@ TEST(ScriptCommand, ReadsStandardInputAndExplainsItself) {
   EXPECT_EQ(noFolder.output, "xolmhost: no plug-in folder no-such-folder\n");
 }
 
+// A script writes every byte value through a BinaryStream and reads the file back; the file is
+// the one Python writes from the same bytes.
+TEST(ScriptCommand, BinaryStreamWritesEveryByteValueAsPythonDoes) {
+  xolm::testing::ScratchDirectory dir{"xolm-bytes"};
+  {
+    std::ofstream script(dir / "bytes.bas", std::ios::binary);
+    script << "Dim f As FolderItem = GetFolderItem(\"script.bin\")\n"
+              "Dim out As BinaryStream = f.CreateBinaryFile()\n"
+              "For i As Integer = 0 To 255\n"
+              "  out.Write(ChrB(i))\n"
+              "Next\n"
+              "out.Close()\n"
+              "Dim back As BinaryStream = f.OpenAsBinaryFile(False)\n"
+              "Dim same As Boolean = back.Length = 256\n"
+              "For i As Integer = 0 To 255\n"
+              "  same = same And back.Read(1) = ChrB(i)\n"
+              "Next\n"
+              "Print same And back.EOF\n";
+  }
+  const std::string in = "cd " + Quote(dir.path()) + " && ";
+  CommandResult run = RunCommand(in + Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run bytes.bas");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "True\n");
+  CommandResult python = RunCommand(in + "python3 -c \"open('python.bin', 'wb').write(bytes(range(256)))\"");
+  ASSERT_EQ(python.status, 0);
+  CommandResult compared = RunCommand(in + "cmp script.bin python.bin");
+  EXPECT_EQ(compared.status, 0) << compared.output;
+}
+
 }  // namespace
 }  // namespace xolmhost::testing
