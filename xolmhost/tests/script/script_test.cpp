@@ -134,7 +134,8 @@ TEST_P(ScriptTest, Runs) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest, ::testing::ValuesIn(Discover()),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
-// The script can come from standard input; --help says how plug-ins are chosen.
+// The script can come from standard input; --help says how plug-ins are chosen and where the
+// language is described; a folder without plug-ins is worth one warning.
 TEST(ScriptCommand, ReadsStandardInputAndExplainsItself) {
   std::string xolmhost = Quote(std::string(XOLM_BIN_DIR) + "/xolmhost");
   CommandResult piped = RunCommand("printf 'Print 6 * 7\\n' | " + xolmhost + " run -");
@@ -143,6 +144,12 @@ TEST(ScriptCommand, ReadsStandardInputAndExplainsItself) {
   CommandResult help = RunCommand(xolmhost + " run --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("test_*"), std::string::npos);
+  EXPECT_NE(help.output.find("examples/README.md"), std::string::npos);
+  xolm::testing::ScratchDirectory empty{"xolm-no-plugins"};
+  CommandResult warned = RunCommand("printf 'Print 1\\n' | " + xolmhost + " run --plugins=" +
+                                    xolm::testing::ShellQuotedAsIs(empty.path()) + " - 2>&1");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.output, "xolmhost: warning: no plug-in in " + empty.path() + "\n1\n");
   CommandResult missing = RunCommand(xolmhost + " run no-such-script.bas 2>&1");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("cannot read no-such-script.bas"), std::string::npos);
