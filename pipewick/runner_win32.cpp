@@ -138,10 +138,10 @@ ULONGLONG CreationTime(HANDLE process) {
   return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
-// Ends `root` and every process descended from it, as the system's process list shows them: the
-// tree of an interpreter that could not join a job. A process counts as a descendant only when
-// it was made after its parent, so that a recycled process id adopts nothing. Passes repeat
-// while they find new processes, which a process may start while the tree is being ended.
+// Ends every process descended from `root`, as the system's process list shows them: the tree
+// of an interpreter that could not join a job. A process counts as a descendant only when it
+// was made after the root, so that a recycled process id adopts nothing. Passes repeat while
+// they find new processes, which a process may start while the tree is being ended.
 void EndTreeByProcessList(HANDLE root, DWORD rootId, std::vector<HANDLE>& ended) {
   std::set<DWORD> tree{rootId};
   const ULONGLONG rootCreated = CreationTime(root);
@@ -180,12 +180,11 @@ void EndAll(HANDLE job, bool inJob, const PROCESS_INFORMATION& process) {
            accounting.ActiveProcesses != 0 && GetTickCount() - start < kTreeEndWaitMs)
       Sleep(1);
   } else {
-    // The interpreter is stopped first so that it starts nothing more, and ended last, so that
-    // its id stays its own while its descendants are looked for.
+    // The interpreter is ended first, so that it starts nothing more; the handles held on it and
+    // on each process ended keep their ids from being given to new processes meanwhile.
     std::vector<HANDLE> ended;
-    SuspendThread(process.hThread);
-    EndTreeByProcessList(process.hProcess, process.dwProcessId, ended);
     TerminateProcess(process.hProcess, 0);
+    EndTreeByProcessList(process.hProcess, process.dwProcessId, ended);
     for (HANDLE descendant : ended) {
       const DWORD spent = GetTickCount() - start;
       WaitForSingleObject(descendant, spent < kTreeEndWaitMs ? kTreeEndWaitMs - spent : 0);
