@@ -2,6 +2,7 @@
 
 #include "host/services.h"
 #include "kinetar/file_specs.h"
+#include "kinetar/picture_conversion.h"
 #include "kinetar/quicktime.h"
 
 namespace kinetar {
@@ -10,10 +11,6 @@ namespace {
 using xolm::ObjectRef;
 using xolm::StringRef;
 namespace host = xolm::host;
-
-constexpr int32_t kPictureKind = 1;
-constexpr int32_t kWorldKind = 4;
-constexpr int32_t kBitmapKind = 5;
 
 // Every call below goes to the exporter only when there is one: without the media library the
 // routines answer 0, which would read as success.
