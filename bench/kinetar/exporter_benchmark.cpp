@@ -1,7 +1,9 @@
 // A 1920 x 1080 picture saved as PNG (default compression) and as JPEG (normal quality) through
 // the host's QTGraphicsExporter.SavePicture, beside ImageMagick's convert writing the same pixels
 // from raw RGB and beside libpng and libjpeg-turbo called directly with the same settings, each
-// writing its file. The picture is offered as the host's own offscreen world (kind 4).
+// writing its file. The picture is offered as the host's own offscreen world (kind 4). The
+// exporter flushes each file to the disk before renaming it into place; the libraries' runs are
+// measured both as plain writes and with the same flush.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -105,8 +107,14 @@ void BM_ConvertJpeg(benchmark::State& state) {
   Convert(state, "-quality " + std::to_string(kJpegNormalQuality) + " '" + (Folder() / "magick.jpg").string() + "'");
 }
 
+// Closes the file, first flushed to the disk when `durable`, as the exporter does.
+bool Close(std::FILE* f, bool durable) {
+  const bool flushed = !durable || (std::fflush(f) == 0 && ::fsync(fileno(f)) == 0);
+  return std::fclose(f) == 0 && flushed;
+}
+
 // libpng as the exporter calls it: 8-bit RGB, default compression and filters.
-bool WritePngFile(const std::string& path) {
+bool WritePngFile(const std::string& path, bool durable) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -122,11 +130,11 @@ bool WritePngFile(const std::string& path) {
     written = true;
   }
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 && written;
+  return Close(f, durable) && written;
 }
 
 // libjpeg-turbo as the exporter calls it at normal quality.
-bool WriteJpegFile(const std::string& path) {
+bool WriteJpegFile(const std::string& path, bool durable) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   jpeg_compress_struct info;
@@ -147,35 +155,45 @@ bool WriteJpegFile(const std::string& path) {
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  return std::fclose(f) == 0;
+  return Close(f, durable);
 }
 
-void BM_LibpngDirect(benchmark::State& state) {
+void LibpngDirect(benchmark::State& state, bool durable) {
   for (auto _ : state)
-    if (!WritePngFile((Folder() / "direct.png").string())) state.SkipWithError("libpng failed");
+    if (!WritePngFile((Folder() / "direct.png").string(), durable)) state.SkipWithError("libpng failed");
 }
-void BM_LibjpegDirect(benchmark::State& state) {
+void LibjpegDirect(benchmark::State& state, bool durable) {
   for (auto _ : state)
-    if (!WriteJpegFile((Folder() / "direct.jpg").string())) state.SkipWithError("libjpeg failed");
+    if (!WriteJpegFile((Folder() / "direct.jpg").string(), durable)) state.SkipWithError("libjpeg failed");
 }
+void BM_LibpngDirect(benchmark::State& state) { LibpngDirect(state, false); }
+void BM_LibpngDirectFlushed(benchmark::State& state) { LibpngDirect(state, true); }
+void BM_LibjpegDirect(benchmark::State& state) { LibjpegDirect(state, false); }
+void BM_LibjpegDirectFlushed(benchmark::State& state) { LibjpegDirect(state, true); }
 
 }  // namespace
 
 BENCHMARK(BM_SavePngThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ConvertPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_LibpngDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_LibpngDirectFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_SaveJpegThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ConvertJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_LibjpegDirectFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 constexpr xolm::bench::Pair kPairs[] = {
     {"1920x1080 PNG: SavePicture vs ImageMagick's convert", "BM_SavePngThroughHost/min_time:2.000/real_time",
      "BM_ConvertPng/min_time:2.000/real_time", 1.0},
     {"1920x1080 PNG: SavePicture vs libpng called directly", "BM_SavePngThroughHost/min_time:2.000/real_time",
      "BM_LibpngDirect/min_time:2.000/real_time", 0.9},
+    {"1920x1080 PNG: SavePicture vs libpng, its file flushed too", "BM_SavePngThroughHost/min_time:2.000/real_time",
+     "BM_LibpngDirectFlushed/min_time:2.000/real_time", 0.9},
     {"1920x1080 JPEG: SavePicture vs ImageMagick's convert", "BM_SaveJpegThroughHost/min_time:2.000/real_time",
      "BM_ConvertJpeg/min_time:2.000/real_time", 1.0},
     {"1920x1080 JPEG: SavePicture vs libjpeg-turbo called directly", "BM_SaveJpegThroughHost/min_time:2.000/real_time",
      "BM_LibjpegDirect/min_time:2.000/real_time", 0.9},
+    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo, its file flushed too",
+     "BM_SaveJpegThroughHost/min_time:2.000/real_time", "BM_LibjpegDirectFlushed/min_time:2.000/real_time", 0.9},
 };
 XOLM_BENCHMARK_MAIN(kPairs)
