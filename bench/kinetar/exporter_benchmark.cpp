@@ -2,8 +2,9 @@
 // the host's QTGraphicsExporter.SavePicture, beside ImageMagick's convert writing the same pixels
 // from raw RGB and beside libpng and libjpeg-turbo called directly with the same settings, each
 // writing its file. The picture is offered as the host's own offscreen world (kind 4). The
-// exporter flushes each file to the disk before renaming it into place; the libraries' runs are
-// measured both as plain writes and with the same flush.
+// exporter writes each file new beside the target, flushes it to the disk and renames it into
+// place; the libraries' runs are measured both as plain writes over one file and written that
+// same way, which leaves the cost of the calls themselves.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -107,15 +108,18 @@ void BM_ConvertJpeg(benchmark::State& state) {
   Convert(state, "-quality " + std::to_string(kJpegNormalQuality) + " '" + (Folder() / "magick.jpg").string() + "'");
 }
 
-// Closes the file, first flushed to the disk when `durable`, as the exporter does.
-bool Close(std::FILE* f, bool durable) {
+// Where a library's run writes: the file itself, or when `durable` a new file beside it that
+// Close flushes and renames over it, as the exporter writes.
+std::string WritePath(const std::string& path, bool durable) { return durable ? path + ".new" : path; }
+bool Close(std::FILE* f, const std::string& path, bool durable) {
   const bool flushed = !durable || (std::fflush(f) == 0 && ::fsync(fileno(f)) == 0);
-  return std::fclose(f) == 0 && flushed;
+  const bool closed = std::fclose(f) == 0 && flushed;
+  return closed && (!durable || std::rename(WritePath(path, durable).c_str(), path.c_str()) == 0);
 }
 
 // libpng as the exporter calls it: 8-bit RGB, default compression and filters.
 bool WritePngFile(const std::string& path, bool durable) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = std::fopen(WritePath(path, durable).c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -130,12 +134,12 @@ bool WritePngFile(const std::string& path, bool durable) {
     written = true;
   }
   png_destroy_write_struct(&png, &info);
-  return Close(f, durable) && written;
+  return Close(f, path, durable) && written;
 }
 
 // libjpeg-turbo as the exporter calls it at normal quality.
 bool WriteJpegFile(const std::string& path, bool durable) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = std::fopen(WritePath(path, durable).c_str(), "wb");
   if (!f) return false;
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -155,7 +159,7 @@ bool WriteJpegFile(const std::string& path, bool durable) {
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  return Close(f, durable);
+  return Close(f, path, durable);
 }
 
 void LibpngDirect(benchmark::State& state, bool durable) {
@@ -167,33 +171,33 @@ void LibjpegDirect(benchmark::State& state, bool durable) {
     if (!WriteJpegFile((Folder() / "direct.jpg").string(), durable)) state.SkipWithError("libjpeg failed");
 }
 void BM_LibpngDirect(benchmark::State& state) { LibpngDirect(state, false); }
-void BM_LibpngDirectFlushed(benchmark::State& state) { LibpngDirect(state, true); }
+void BM_LibpngReplacingFile(benchmark::State& state) { LibpngDirect(state, true); }
 void BM_LibjpegDirect(benchmark::State& state) { LibjpegDirect(state, false); }
-void BM_LibjpegDirectFlushed(benchmark::State& state) { LibjpegDirect(state, true); }
+void BM_LibjpegReplacingFile(benchmark::State& state) { LibjpegDirect(state, true); }
 
 }  // namespace
 
 BENCHMARK(BM_SavePngThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ConvertPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_LibpngDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LibpngDirectFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_LibpngReplacingFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_SaveJpegThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ConvertJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LibjpegDirectFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_LibjpegReplacingFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 constexpr xolm::bench::Pair kPairs[] = {
     {"1920x1080 PNG: SavePicture vs ImageMagick's convert", "BM_SavePngThroughHost/min_time:2.000/real_time",
      "BM_ConvertPng/min_time:2.000/real_time", 1.0},
     {"1920x1080 PNG: SavePicture vs libpng called directly", "BM_SavePngThroughHost/min_time:2.000/real_time",
      "BM_LibpngDirect/min_time:2.000/real_time", 0.9},
-    {"1920x1080 PNG: SavePicture vs libpng, its file flushed too", "BM_SavePngThroughHost/min_time:2.000/real_time",
-     "BM_LibpngDirectFlushed/min_time:2.000/real_time", 0.9},
+    {"1920x1080 PNG: SavePicture vs libpng, its file replaced as the exporter does", "BM_SavePngThroughHost/min_time:2.000/real_time",
+     "BM_LibpngReplacingFile/min_time:2.000/real_time", 0.9},
     {"1920x1080 JPEG: SavePicture vs ImageMagick's convert", "BM_SaveJpegThroughHost/min_time:2.000/real_time",
      "BM_ConvertJpeg/min_time:2.000/real_time", 1.0},
     {"1920x1080 JPEG: SavePicture vs libjpeg-turbo called directly", "BM_SaveJpegThroughHost/min_time:2.000/real_time",
      "BM_LibjpegDirect/min_time:2.000/real_time", 0.9},
-    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo, its file flushed too",
-     "BM_SaveJpegThroughHost/min_time:2.000/real_time", "BM_LibjpegDirectFlushed/min_time:2.000/real_time", 0.9},
+    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo, its file replaced as the exporter does",
+     "BM_SaveJpegThroughHost/min_time:2.000/real_time", "BM_LibjpegReplacingFile/min_time:2.000/real_time", 0.9},
 };
 XOLM_BENCHMARK_MAIN(kPairs)
