@@ -10,9 +10,6 @@ using xolm::ObjectRef;
 using xolm::PictureDescription;
 namespace host = xolm::host;
 
-constexpr int32_t kPictureKind = 1;
-constexpr int32_t kWorldKind = 4;
-constexpr int32_t kBitmapKind = 5;
 constexpr int16_t kSrcCopy = 0;
 constexpr int16_t kBitmapDepth = 32;
 

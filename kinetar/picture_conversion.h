@@ -9,6 +9,11 @@
 
 namespace kinetar {
 
+// The kinds of a host picture's description that kinetar reads: what its `data` is.
+inline constexpr int32_t kPictureKind = 1;  // a picture of the media library
+inline constexpr int32_t kWorldKind = 4;    // an offscreen world holding the pixels
+inline constexpr int32_t kBitmapKind = 5;   // a device-independent bitmap
+
 // Draws the host picture into `rect` of the current port, scaled to fill it: kind 1 (a picture)
 // and kind 4 (a world) directly, kind 5 (a bitmap) through a converted picture that is killed
 // afterwards; other kinds, and nil, draw nothing. The caller has made the target current.

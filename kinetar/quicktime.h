@@ -131,6 +131,21 @@ KINETAR_ROUTINE(SoundConverterGetBufferSizes)
 KINETAR_ROUTINE(SoundConverterBeginConversion)
 KINETAR_ROUTINE(SoundConverterConvertBuffer)
 KINETAR_ROUTINE(SoundConverterEndConversion)
+// Graphics exporters.
+KINETAR_ROUTINE(OpenADefaultComponent)
+KINETAR_ROUTINE(ComponentFunctionImplemented)
+KINETAR_ROUTINE(GraphicsExportSetInputPicture)
+KINETAR_ROUTINE(GraphicsExportSetInputGWorld)
+KINETAR_ROUTINE(GraphicsExportSetOutputFile)
+KINETAR_ROUTINE(GraphicsExportDoExport)
+KINETAR_ROUTINE(GraphicsExportRequestSettings)
+KINETAR_ROUTINE(GraphicsExportSetCompressionQuality)
+KINETAR_ROUTINE(GraphicsExportGetCompressionQuality)
+KINETAR_ROUTINE(GraphicsExportSetTargetDataSize)
+KINETAR_ROUTINE(GraphicsExportGetTargetDataSize)
+KINETAR_ROUTINE(GraphicsExportGetDefaultFileNameExtension)
+KINETAR_ROUTINE(GraphicsExportGetOutputFileTypeAndCreator)
+KINETAR_ROUTINE(GraphicsExportSetOutputFileTypeAndCreator)
 #undef KINETAR_ROUTINE
 
 }  // namespace qt

@@ -3,6 +3,7 @@
 // host's movie support is started and the media library's version read.
 #include "host/plugin_main.h"
 #include "kinetar/editable_movie.h"
+#include "kinetar/graphics_exporter.h"
 #include "kinetar/movie_pictures.h"
 #include "kinetar/player_position.h"
 #include "kinetar/quicktime.h"
@@ -71,6 +72,21 @@ MethodRecord trackMethods[] = {
     {Fn(&TrackDataSize), nullptr, "DataSize(startTime as integer, durationTime As Integer) As Integer"},
 };
 
+PropertyRecord exporterProperties[] = {
+    {.name = "HasSettingsDialog", .type = "Boolean", .getter = Fn(&ExporterHasSettingsDialog), .setter = nullptr},
+    {.name = "DefaultExtension", .type = "String", .getter = Fn(&ExporterDefaultExtension), .setter = nullptr},
+    {.name = "SettingsDescription", .type = "String", .getter = Fn(&ExporterSettingsDescription), .setter = nullptr},
+    {.name = "DesiredTargetDataSize", .type = "Integer", .getter = Fn(&ExporterDesiredTargetDataSize), .setter = Fn(&SetExporterDesiredTargetDataSize)},
+    {.name = "CompressionQuality", .type = "Integer", .getter = Fn(&ExporterCompressionQuality), .setter = Fn(&SetExporterCompressionQuality)},
+    {.name = "OutputFileType", .type = "String", .getter = Fn(&ExporterOutputFileType), .setter = Fn(&SetExporterOutputFileType)},
+    {.name = "OutputFileCreator", .type = "String", .getter = Fn(&ExporterOutputFileCreator), .setter = Fn(&SetExporterOutputFileCreator)},
+};
+
+MethodRecord exporterMethods[] = {
+    {Fn(&RequestExporterSettings), nullptr, "RequestSettings As Boolean"},
+    {Fn(&SavePicture), nullptr, "SavePicture(location As FolderItem, image As Picture) As Boolean"},
+};
+
 PropertyRecord movieProperties[] = {
     {.name = "TrackCount", .type = "Integer", .getter = Fn(&MovieTrackCount), .setter = nullptr},
     {.name = "Position", .type = "Double", .getter = Fn(&MoviePosition), .setter = Fn(&SetMoviePosition)},
@@ -103,6 +119,9 @@ PropertyRecord soundProperties[] = {
     {.name = "SampleFormat", .type = "SoundFormat", .getter = Fn(&SoundSampleFormat), .setter = nullptr},
     {.name = "Samples", .type = "String", .getter = Fn(&SoundSamples), .setter = nullptr},
 };
+
+MethodRecord getGraphicsExporter{
+    Fn(&GetQTGraphicsExporter), nullptr, "GetQTGraphicsExporter(format as string) As QTGraphicsExporter"};
 
 MethodRecord getSoundConverter{
     Fn(&GetSoundConverter), nullptr,
@@ -143,6 +162,13 @@ ClassRecord kTrackClass{.name = "QTTrack",
                         .propertyCount = CountOf(trackProperties),
                         .methods = trackMethods,
                         .methodCount = CountOf(trackMethods)};
+ClassRecord kGraphicsExporterClass{.name = "QTGraphicsExporter",
+                                   .dataSize = sizeof(GraphicsExporterData),
+                                   .destructor = Fn(&DestroyGraphicsExporter),
+                                   .properties = exporterProperties,
+                                   .propertyCount = CountOf(exporterProperties),
+                                   .methods = exporterMethods,
+                                   .methodCount = CountOf(exporterMethods)};
 ClassRecord kEditableMovieClass{.name = "EditableMovie",
                                 .dataSize = sizeof(EditableMovieData),
                                 .destructor = Fn(&DestroyEditableMovie),
@@ -160,12 +186,14 @@ void xolm::RegisterDeliverable() {
   host::PluginRegisterClass(&kSoundConverterClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
+  host::PluginRegisterClass(&kGraphicsExporterClass);
   host::PluginRegisterClass(&kEditableMovieClass);
 
   host::PluginRegisterClassExtension(&playerExtension);
   host::PluginRegisterClassExtension(&folderItemExtension);
   host::PluginRegisterClassExtension(&soundExtension);
 
+  host::PluginRegisterMethod(&getGraphicsExporter);
   // After the three exporter and effect factories: the sound converter's factory, so that host
   // programs can reach SoundConverter at all.
   host::PluginRegisterMethod(&getSoundConverter);

@@ -21,7 +21,8 @@
  * imaging (qtlayer/imaging/) and sound (qtlayer/sound/), then the routine table. The table is
  * one structure whose order is the interface, so it stays whole: its first block (version 1:
  * start, handles, files, movies, tracks, media, user data, time bases, controllers) and each
- * block appended since (pictures and worlds, frames of movies, sound) carry their own ---- heading.
+ * block appended since (pictures and worlds, frames of movies, sound, graphics exporters) carry
+ * their own ---- heading.
  */
 #ifndef QTLAYER_DISPATCH_H
 #define QTLAYER_DISPATCH_H
@@ -99,6 +100,7 @@ enum {
 enum {
   noErr = 0,
   paramErr = -50,
+  dskFulErr = -34,
   ioErr = -36,
   fnOpnErr = -38,
   eofErr = -39,
@@ -115,6 +117,7 @@ enum {
   nilHandleErr = -109,
   memWZErr = -111,
   dirNFErr = -120,
+  userCanceledErr = -128,         /* a dialog the user cancelled */
   gestaltUndefSelectorErr = -5551,
   couldNotResolveDataRef = -2000,
   badImageDescription = -2001,
@@ -390,6 +393,38 @@ typedef Boolean (QTL_CALL *DialogResponderProc)(void* refCon, const char* dialog
 
 /* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
 typedef struct QTLSoundConverter* SoundConverter;
+
+/* ==== Graphics exporters ===================================================================== */
+
+/* Graphics exporters: components of type 'grex', one per image file format, the subtype naming
+ * the format: 'PNGf', 'JPEG', 'BMPf', 'TIFF', 'GIFf', 'TPIC' (Targa), 'PICT', 'qtif' (QuickTime
+ * Image) and 'WEBP'. Compression qualities run from codecMinQuality to codecMaxQuality, and
+ * codecLosslessQuality above them. */
+enum { GraphicsExporterComponentType = 0x67726578 /* 'grex' */ };
+typedef uint32_t CodecQ;
+enum {
+  codecMinQuality = 0,
+  codecLowQuality = 0x100,
+  codecNormalQuality = 0x200,
+  codecHighQuality = 0x300,
+  codecMaxQuality = 0x3FF,
+  codecLosslessQuality = 0x400
+};
+/* The exporter calls by number, for ComponentFunctionImplemented. */
+enum {
+  kGraphicsExportSetInputPictureSelect = 1,
+  kGraphicsExportSetInputGWorldSelect = 2,
+  kGraphicsExportSetOutputFileSelect = 3,
+  kGraphicsExportDoExportSelect = 4,
+  kGraphicsExportRequestSettingsSelect = 5,
+  kGraphicsExportSetCompressionQualitySelect = 6,
+  kGraphicsExportGetCompressionQualitySelect = 7,
+  kGraphicsExportSetTargetDataSizeSelect = 8,
+  kGraphicsExportGetTargetDataSizeSelect = 9,
+  kGraphicsExportGetDefaultFileNameExtensionSelect = 10,
+  kGraphicsExportGetOutputFileTypeAndCreatorSelect = 11,
+  kGraphicsExportSetOutputFileTypeAndCreatorSelect = 12
+};
 
 /* ==== The routine table ======================================================================= */
 
@@ -719,6 +754,50 @@ typedef struct QTDispatchTable {
                                                 uint32_t* outputFrames, uint32_t* outputBytes);
   OSErr (QTL_CALL *SoundConverterEndConversion)(SoundConverter sc, void* outputPtr,
                                                 uint32_t* outputFrames, uint32_t* outputBytes);
+
+  /* ---- Graphics exporters ---- */
+  /* OpenDefaultComponent with the result as a code: noErr, or cantFindHandler (and null). */
+  OSErr (QTL_CALL *OpenADefaultComponent)(OSType componentType, OSType componentSubType,
+                                          ComponentInstance* ci);
+  /* 1 when the instance implements the call of that number, 0 when it does not (or is not open). */
+  ComponentResult (QTL_CALL *ComponentFunctionImplemented)(ComponentInstance ci, int16_t ftnNumber);
+  /* Every call answers invalidComponentID for an instance that is not an open exporter, and
+   * badComponentSelector for an option its format does not have (ComponentFunctionImplemented
+   * says which). The input is the picture or world last set (each replaces the other); it is read
+   * when DoExport runs and must still be live then (paramErr otherwise). */
+  ComponentResult (QTL_CALL *GraphicsExportSetInputPicture)(ComponentInstance ci, PicHandle picture);
+  ComponentResult (QTL_CALL *GraphicsExportSetInputGWorld)(ComponentInstance ci, GWorldPtr world);
+  ComponentResult (QTL_CALL *GraphicsExportSetOutputFile)(ComponentInstance ci, const FSSpec* spec);
+  /* Writes the whole file under a temporary name in the target's folder and renames it over the
+   * target once complete; on failure the target is as it was and no temporary file is left:
+   * paramErr without an input or output file, codecErr when the format cannot hold the picture,
+   * permErr for a target that is a folder or device, dirNFErr, wrPermErr, dskFulErr, ioErr.
+   * actualSizeWritten (may be null) gets the file's size. */
+  ComponentResult (QTL_CALL *GraphicsExportDoExport)(ComponentInstance ci, uint32_t* actualSizeWritten);
+  /* The format's settings through the dialog responder ("NAME Export Settings": quality=N for
+   * JPEG and WebP, dither=on|off for GIF): noErr when confirmed with settings the dialog offers,
+   * userCanceledErr when cancelled, paramErr for other settings (the preset stays). The filter
+   * procedure and its reference value are not used. */
+  ComponentResult (QTL_CALL *GraphicsExportRequestSettings)(ComponentInstance ci, void* filterProc,
+                                                            void* refCon);
+  /* JPEG and WebP; WebP is lossless from codecMaxQuality. Default codecNormalQuality. */
+  ComponentResult (QTL_CALL *GraphicsExportSetCompressionQuality)(ComponentInstance ci, CodecQ quality);
+  ComponentResult (QTL_CALL *GraphicsExportGetCompressionQuality)(ComponentInstance ci, CodecQ* quality);
+  /* JPEG: a nonzero size chooses the best quality whose file is at most that many bytes (the
+   * smallest file when none is), in place of the compression quality. Default 0. */
+  ComponentResult (QTL_CALL *GraphicsExportSetTargetDataSize)(ComponentInstance ci, uint32_t targetDataSize);
+  ComponentResult (QTL_CALL *GraphicsExportGetTargetDataSize)(ComponentInstance ci, uint32_t* targetDataSize);
+  /* The extension's characters in a four-char code, zero-padded when shorter ('png\0'). */
+  ComponentResult (QTL_CALL *GraphicsExportGetDefaultFileNameExtension)(ComponentInstance ci,
+                                                                        OSType* extension);
+  /* Kept per instance (file type = subtype, creator 'ogle'; 'ttxt' for PICT); this platform's
+   * files have no place for them. */
+  ComponentResult (QTL_CALL *GraphicsExportGetOutputFileTypeAndCreator)(ComponentInstance ci,
+                                                                        OSType* fileType,
+                                                                        OSType* fileCreator);
+  ComponentResult (QTL_CALL *GraphicsExportSetOutputFileTypeAndCreator)(ComponentInstance ci,
+                                                                        OSType fileType,
+                                                                        OSType fileCreator);
 
 } QTDispatchTable;
 

@@ -3,11 +3,13 @@
 
 #include "qtlayer/imaging/dib_conversion.h"
 #include "qtlayer/imaging/drawing.h"
+#include "qtlayer/component_kinds.h"
 #include "qtlayer/core/components.h"
 #include "qtlayer/sound/compression_info.h"
 #include "qtlayer/core/dialog_responder.h"
 #include "qtlayer/core/errors.h"
 #include "qtlayer/core/handles.h"
+#include "qtlayer/graphics_exporters.h"
 #include "qtlayer/movies/media.h"
 #include "qtlayer/movies/movie_controllers.h"
 #include "qtlayer/movies/movie_files.h"
@@ -172,6 +174,20 @@ constexpr QTDispatchTable kTable = {
     .SoundConverterBeginConversion = qtl::SoundConverterBeginConversion,
     .SoundConverterConvertBuffer = qtl::SoundConverterConvertBuffer,
     .SoundConverterEndConversion = qtl::SoundConverterEndConversion,
+    .OpenADefaultComponent = qtl::OpenADefaultComponent,
+    .ComponentFunctionImplemented = qtl::ComponentFunctionImplemented,
+    .GraphicsExportSetInputPicture = qtl::GraphicsExportSetInputPicture,
+    .GraphicsExportSetInputGWorld = qtl::GraphicsExportSetInputGWorld,
+    .GraphicsExportSetOutputFile = qtl::GraphicsExportSetOutputFile,
+    .GraphicsExportDoExport = qtl::GraphicsExportDoExport,
+    .GraphicsExportRequestSettings = qtl::GraphicsExportRequestSettings,
+    .GraphicsExportSetCompressionQuality = qtl::GraphicsExportSetCompressionQuality,
+    .GraphicsExportGetCompressionQuality = qtl::GraphicsExportGetCompressionQuality,
+    .GraphicsExportSetTargetDataSize = qtl::GraphicsExportSetTargetDataSize,
+    .GraphicsExportGetTargetDataSize = qtl::GraphicsExportGetTargetDataSize,
+    .GraphicsExportGetDefaultFileNameExtension = qtl::GraphicsExportGetDefaultFileNameExtension,
+    .GraphicsExportGetOutputFileTypeAndCreator = qtl::GraphicsExportGetOutputFileTypeAndCreator,
+    .GraphicsExportSetOutputFileTypeAndCreator = qtl::GraphicsExportSetOutputFileTypeAndCreator,
 };
 
 }  // namespace
