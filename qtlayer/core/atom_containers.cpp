@@ -1,5 +1,6 @@
 #include "qtlayer/core/atom_containers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -92,12 +93,6 @@ bool PathTo(const uint8_t* bytes, QTAtom atom, std::vector<size_t>* path) {
 }
 
 // The container's bytes after the whole-structure check; null (with the error) otherwise.
-// A lookup's way out when it finds nothing: records the error and gives no atom.
-QTAtom NoAtom(OSErr err) noexcept {
-  Fail(err);
-  return 0;
-}
-
 uint8_t* CheckedBytes(QTAtomContainer container, size_t* size, OSErr* err) noexcept {
   if (!IsLiveHandle(container)) {
     *err = nilHandleErr;
@@ -110,6 +105,25 @@ uint8_t* CheckedBytes(QTAtomContainer container, size_t* size, OSErr* err) noexc
     return nullptr;
   }
   *err = noErr;
+  return bytes;
+}
+
+// The container's bytes and the offset of `atom` (0: the root) in it, after the whole-structure
+// check; null, with the error recorded, when either fails.
+const uint8_t* AtomIn(QTAtomContainer container, QTAtom atom, size_t* offset) noexcept {
+  size_t size = 0;
+  OSErr err = noErr;
+  const uint8_t* bytes = CheckedBytes(container, &size, &err);
+  if (bytes == nullptr) {
+    Fail(err);
+    return nullptr;
+  }
+  std::vector<size_t> path;
+  if (!Guarded(false, [&] { return PathTo(bytes, atom, &path); })) {
+    Fail(invalidAtomErr);
+    return nullptr;
+  }
+  *offset = path.back();
   return bytes;
 }
 
@@ -281,37 +295,29 @@ OSErr QTCopyAtom(QTAtomContainer container, QTAtom atom, QTAtomContainer* target
 }
 
 int16_t QTCountChildrenOfType(QTAtomContainer container, QTAtom parentAtom, QTAtomType childType) noexcept {
-  size_t size = 0;
-  OSErr err = noErr;
-  const uint8_t* bytes = CheckedBytes(container, &size, &err);
-  if (bytes == nullptr) return static_cast<int16_t>(NoAtom(err));
-  std::vector<size_t> path;
-  if (!Guarded(false, [&] { return PathTo(bytes, parentAtom, &path); })) return static_cast<int16_t>(NoAtom(invalidAtomErr));
-  const AtomHeader parent = HeaderAt(bytes, path.back());
+  size_t parent = 0;
+  const uint8_t* bytes = AtomIn(container, parentAtom, &parent);
+  if (bytes == nullptr) return 0;
   int count = 0;
-  size_t child = path.back() + kAtomHeaderSize;
-  for (uint16_t i = 0; i < parent.children; ++i) {
+  size_t child = parent + kAtomHeaderSize;
+  for (uint16_t i = 0; i < HeaderAt(bytes, parent).children; ++i) {
     const AtomHeader h = HeaderAt(bytes, child);
     if (childType == 0 || h.type == childType) ++count;
     child += h.size;
   }
   Succeed();
-  return static_cast<int16_t>(count > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max() : count);
+  return static_cast<int16_t>(std::min<int>(count, std::numeric_limits<int16_t>::max()));
 }
 
 QTAtom QTFindChildByID(QTAtomContainer container, QTAtom parentAtom, QTAtomType atomType, QTAtomID id,
                        int16_t* index) noexcept {
   if (index != nullptr) *index = 0;
-  size_t size = 0;
-  OSErr err = noErr;
-  const uint8_t* bytes = CheckedBytes(container, &size, &err);
-  if (bytes == nullptr) return NoAtom(err);
-  std::vector<size_t> path;
-  if (!Guarded(false, [&] { return PathTo(bytes, parentAtom, &path); })) return NoAtom(invalidAtomErr);
-  const AtomHeader parent = HeaderAt(bytes, path.back());
+  size_t parent = 0;
+  const uint8_t* bytes = AtomIn(container, parentAtom, &parent);
+  if (bytes == nullptr) return 0;
   int16_t ofType = 0;
-  size_t child = path.back() + kAtomHeaderSize;
-  for (uint16_t i = 0; i < parent.children; ++i) {
+  size_t child = parent + kAtomHeaderSize;
+  for (uint16_t i = 0; i < HeaderAt(bytes, parent).children; ++i) {
     const AtomHeader h = HeaderAt(bytes, child);
     if (h.type == atomType) {
       ++ofType;
@@ -330,13 +336,11 @@ QTAtom QTFindChildByID(QTAtomContainer container, QTAtom parentAtom, QTAtomType 
 QTAtom QTFindChildByIndex(QTAtomContainer container, QTAtom parentAtom, QTAtomType atomType, int16_t index,
                           QTAtomID* id) noexcept {
   if (id != nullptr) *id = 0;
-  size_t size = 0;
-  OSErr err = noErr;
-  const uint8_t* bytes = CheckedBytes(container, &size, &err);
-  if (bytes == nullptr) return NoAtom(err);
-  std::vector<size_t> path;
-  if (!Guarded(false, [&] { return PathTo(bytes, parentAtom, &path); })) return NoAtom(invalidAtomErr);
-  const QTAtom found = AtomContainerView(bytes, size).FindChildByIndex(static_cast<QTAtom>(path.back()), atomType, index);
+  size_t parent = 0;
+  const uint8_t* bytes = AtomIn(container, parentAtom, &parent);
+  if (bytes == nullptr) return 0;
+  const size_t size = static_cast<size_t>(GetHandleSize(container));
+  const QTAtom found = AtomContainerView(bytes, size).FindChildByIndex(static_cast<QTAtom>(parent), atomType, index);
   if (found != 0 && id != nullptr) *id = HeaderAt(bytes, static_cast<size_t>(found)).id;
   Succeed();
   return found;
@@ -345,16 +349,13 @@ QTAtom QTFindChildByIndex(QTAtomContainer container, QTAtom parentAtom, QTAtomTy
 OSErr QTGetAtomDataPtr(QTAtomContainer container, QTAtom atom, int32_t* dataSize, Ptr* atomData) noexcept {
   if (dataSize != nullptr) *dataSize = 0;
   if (atomData != nullptr) *atomData = nullptr;
-  size_t size = 0;
-  OSErr err = noErr;
-  uint8_t* bytes = CheckedBytes(container, &size, &err);
-  if (bytes == nullptr) return Fail(err);
-  std::vector<size_t> path;
-  if (!Guarded(false, [&] { return PathTo(bytes, atom, &path); }) || path.size() == 1) return Fail(invalidAtomErr);
-  const AtomHeader header = HeaderAt(bytes, path.back());
-  if (header.children != 0) return Fail(invalidAtomErr);
+  size_t at = 0;
+  const uint8_t* bytes = AtomIn(container, atom, &at);
+  if (bytes == nullptr) return GetMoviesError();
+  const AtomHeader header = HeaderAt(bytes, at);
+  if (at == static_cast<size_t>(kRootAtom) || header.children != 0) return Fail(invalidAtomErr);
   if (dataSize != nullptr) *dataSize = static_cast<int32_t>(header.size - kAtomHeaderSize);
-  if (atomData != nullptr) *atomData = reinterpret_cast<Ptr>(bytes + path.back() + kAtomHeaderSize);
+  if (atomData != nullptr) *atomData = reinterpret_cast<Ptr>(*container) + at + kAtomHeaderSize;
   return Succeed();
 }
 
