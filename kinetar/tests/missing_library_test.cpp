@@ -7,6 +7,7 @@
 #include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
 #include "xolmhost/classes/movie_player.h"
+#include "xolmhost/classes/picture.h"
 
 namespace kinetar::testing {
 namespace {
@@ -33,9 +34,9 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   std::vector<std::string> names;
   for (const xolmhost::Registration& r : plugin->registrations)
     if (r.cls != nullptr) names.push_back(r.cls->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTUserData",
-                                             "QTTrack", "EditableMovie", "MoviePlayer",
-                                             "FolderItem", "Sound"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTEffect",
+                                             "QTEffectSequence", "QTUserData", "QTTrack",
+                                             "EditableMovie", "MoviePlayer", "FolderItem", "Sound"}));
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
   EXPECT_TRUE(host.invoke(item, "OpenEditableMovie").isNil());
@@ -48,6 +49,12 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
 
   Object format = host.create("SoundFormat", {8000.0, 16, 1, "twos"});
   EXPECT_TRUE(host.call("GetSoundConverter", {format, format}).isNil());
+
+  EXPECT_TRUE(host.call("GetQTSMPTEEffect", {1}).isNil());
+  EXPECT_TRUE(host.call("GetQTCrossFadeEffect").isNil());
+  Object picture = xolmhost::NewPicture(host, 4, 4);
+  Object sequence = host.create("QTEffectSequence", {Object(), picture, picture, 2});
+  EXPECT_TRUE(host.get(sequence, "Image").isNil());
 }
 
 // A file of the library's name that lacks one of the three entry points is not kept loaded.
