@@ -247,6 +247,44 @@ TEST_F(EffectsTest, ShapesShowEachSourceWhereTheyMust) {
   }
 }
 
+// The sequence's fields at the offsets of its 68 bytes, and the effect's image description.
+TEST_F(EffectsTest, SequenceFieldsLieAtTheirOffsets) {
+  const Object effect = Wipe(119), a = Plain(20, 10, kRed, 4), b = Plain(20, 10, kBlue);
+  const Object sequence = Sequence(effect, a, b, 6);
+  auto word = [&](int32_t offset) { return Field<uint32_t>(sequence, "QTEffectSequence", offset); };
+  EXPECT_EQ(host.findClass("QTEffectSequence")->dataSize, 68);
+  EXPECT_EQ(word(0), QTL_FOUR_CC('s', 'm', 'p', '2'));
+  EXPECT_NE(word(4), 0u);
+  EXPECT_NE(word(4), Field<uint32_t>(effect, "QTEffect", 4));  // its own copy
+  EXPECT_NE(word(12), 0u);                                     // the decompression sequence
+  EXPECT_EQ(word(16), reinterpret_cast<uintptr_t>(a.get()));   // the picture whose world is source A
+  EXPECT_EQ(word(20), 0u);
+  for (int32_t offset : {24, 28, 32, 36, 40, 56}) EXPECT_NE(word(offset), 0u) << offset;
+  EXPECT_EQ(word(44), 6u);
+  EXPECT_EQ(static_cast<int32_t>(word(48)), -1);
+  EXPECT_EQ(word(60), 0u);
+  host.set(sequence, "Frame", 3);
+  EXPECT_EQ(word(52), 3u);
+  const Object image = host.get(sequence, "Image").obj();
+  EXPECT_EQ(word(48), 3u);
+  EXPECT_EQ(word(60), reinterpret_cast<uintptr_t>(image.get()));
+
+  const auto d = *Field<ImageDescriptionHandle>(sequence, "QTEffectSequence", 8);
+  EXPECT_EQ(d->idSize, 86);
+  EXPECT_EQ(d->cType, QTL_FOUR_CC('s', 'm', 'p', '2'));
+  EXPECT_EQ(d->vendor, QTL_FOUR_CC('a', 'p', 'p', 'l'));
+  EXPECT_EQ(d->temporalQuality, 512u);
+  EXPECT_EQ(d->spatialQuality, 512u);
+  EXPECT_EQ(d->width, 20);
+  EXPECT_EQ(d->height, 10);
+  EXPECT_EQ(d->hRes, 72 << 16);
+  EXPECT_EQ(d->vRes, 72 << 16);
+  EXPECT_EQ(d->frameCount, 1);
+  EXPECT_EQ(d->depth, 0);
+  EXPECT_EQ(d->clutID, -1);
+  EXPECT_EQ(d->dataSize, 0);
+}
+
 // Image renders only when Frame changed: the same object twice, then a new one that leaves the
 // first with its holder.
 TEST_F(EffectsTest, ImageIsRenderedOncePerFrame) {
