@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "kinetar/tests/movie_fixture.h"
+#include "test_support/platform.h"
+#include "xolmhost/script/platform.h"
 
 namespace kinetar::testing {
 namespace {
@@ -387,6 +389,152 @@ TEST_F(MovieFileTest, StrayBytesAtTheEndAreWrittenOverWhenTheMovieGrows) {
   const std::vector<Atom> atoms = AtomsOf(ReadFile(path));
   EXPECT_TRUE(std::none_of(atoms.begin(), atoms.end(),
                            [](const Atom& a) { return a.path.ends_with("(unreadable)"); }));
+}
+
+// A file that another program wrote anew after the movie was opened (ffmpeg over it in place, or
+// a new file renamed over its path) is that program's: the save is refused and reported, and the
+// file stays byte for byte as that program left it.
+TEST_F(MovieFileTest, AFileAnotherProgramRewroteIsLeftAsItLeftItAndTheSaveReported) {
+  const std::string other = kVideo + "-c:v mjpeg -t 1 -metadata title=Other";
+  const struct {
+    const char* name;
+    std::string rewrite;  // the command, after which `path` holds the other program's file
+  } cases[] = {
+      {"in place", "ffmpeg -v quiet -y " + other + " '@'"},
+      {"renamed over it", "ffmpeg -v quiet -y " + other + " '@.new.mov' && mv '@.new.mov' '@'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make("rewritten.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be");
+    std::string command = c.rewrite;
+    for (size_t at; (at = command.find('@')) != std::string::npos;)
+      command.replace(at, 1, xolm::testing::ShellPath(path));
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Mine", std::string(100, 'm')});
+    RunTool(command);
+    const std::string theirs = ReadFile(path);
+    ASSERT_NE(theirs.find("Other"), std::string::npos);
+    xolm::testing::StartCapturingDebuggerOutput();
+    movie = Object{};
+    EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(),
+              "EditableMovie: the movie was not saved into its file (result code -2096)\r\n");
+    EXPECT_EQ(ReadFile(path), theirs);
+  }
+}
+
+// Through the reference host's command line, as a script's author sees it: a save that fails —
+// a tail that does not parse, a full disk (a small tmpfs of a mount namespace of its own), every
+// write past the process's file-size limit (prlimit) — is told on standard error, the script runs
+// on, and the file is as it was and no larger.
+TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileStaysAsItWas) {
+  enum class Failure { damagedTail, fullDisk, sizeLimit };
+  const struct {
+    const char* name;
+    std::string flags;  // ffmpeg's
+    Failure failure;
+  } cases[] = {
+      {"a tail that does not parse", "", Failure::damagedTail},
+      {"full disk, movie atom last", "", Failure::fullDisk},
+      {"full disk, movie atom first", "-movflags +faststart", Failure::fullDisk},
+      {"file-size limit, movie atom last", "", Failure::sizeLimit},
+      {"file-size limit, movie atom first", "-movflags +faststart", Failure::sizeLimit},
+  };
+  WriteFile(scratch.file("grow.bas"),
+            "Dim movie As EditableMovie = GetFolderItem(\"grow.mov\").OpenEditableMovie\n"
+            "Dim text As String\n"
+            "For i As Integer = 1 To 2000\n"
+            "  text = text + \"0123456789\"\n"
+            "Next\n"
+            "movie.UserData.AddUserData(\"Grow\", text)\n"
+            "movie = Nil\n"
+            "Print \"done\"\n");
+  const std::string host = "'" + std::string(XOLM_BIN_DIR) + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR +
+                           "' grow.bas 2>&1";
+  const auto have = [](const std::string& tool) {
+    return xolm::testing::RunCommand(tool + " >/dev/null 2>&1").status == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Neither a file-size limit nor a mount namespace for a Windows program.
+    std::filesystem::create_directory(scratch.file("disk"));
+    if (c.failure == Failure::fullDisk &&
+        (xolmhost::script::kTargetWindows ||
+         !have("unshare -rm mount -t tmpfs -o size=4096 tmpfs '" + scratch.file("disk") + "'")))
+      continue;
+    if (c.failure == Failure::sizeLimit && (xolmhost::script::kTargetWindows || !have("prlimit --version")))
+      continue;
+    const std::string path = Make("grow.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + c.flags);
+    if (c.failure == Failure::damagedTail) WriteFile(path, ReadFile(path) + std::string("\x7F\0\0\0junk\1\2\3", 11));
+    const std::string original = ReadFile(path);
+    std::string command = host, after = path;
+    if (c.failure == Failure::sizeLimit) command = "prlimit --fsize=" + std::to_string(original.size() + 100) + " " + host;
+    if (c.failure == Failure::fullDisk) {
+      // Room for the file and a page more; the file comes back out as the save left it.
+      const size_t room = (original.size() / 4096 + 2) * 4096;
+      command = "unshare -rm sh -c \"mount -t tmpfs -o size=" + std::to_string(room) +
+                " tmpfs disk && cp grow.mov grow.bas disk/ && cd disk && " + host +
+                "; cp grow.mov ../grow.after\"";
+      after = scratch.file("grow.after");
+    }
+    const auto run = xolm::testing::RunCommand("cd '" + scratch.path() + "' && " + command);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "EditableMovie: the movie was not saved into its file (result code -36)\r\ndone\n");
+    EXPECT_EQ(ReadFile(after), original);
+  }
+}
+
+// Atoms the model does not interpret stay through saves that do not touch them: both of two
+// `udta` atoms of the movie (the first one holding the title), and an `edts` atom's children
+// other than its edit list when the track is written anew.
+TEST_F(MovieFileTest, SecondUserDataAtomsAndEditAtomsOtherThanTheEditListStay) {
+  const std::string path = Make("atoms.mov", kVideo + "-c:v mpeg4 -metadata title=First");
+  const std::string secondUserData("\0\0\0\x14udta\0\0\0\x0cXtraabcd", 20);
+  const std::string uuid("\0\0\0\x1cuuid0123456789abcdefkept", 28);
+  const std::string original =
+      InsertAfter(InsertAfter(ReadFile(path), "moov/udta", secondUserData), "moov/trak/edts/elst", uuid);
+  ASSERT_EQ(AtomsUnder(AtomsOf(original), "moov/udta").size(), 5u);  // two, with three items
+  ASSERT_NE(FirstAt(AtomsOf(original), "moov/trak/edts/uuid"), nullptr);
+  WriteFile(path, original);
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    Object track = host.invoke(movie, "Track", {1}).obj();
+    host.set(track, "Enabled", false);
+  }
+  std::vector<Atom> after = AtomsOf(ReadFile(path));
+  EXPECT_NE(AtomsUnder(after, "moov/trak/tkhd"), AtomsUnder(AtomsOf(original), "moov/trak/tkhd"));
+  EXPECT_EQ(AtomsUnder(after, "moov/udta"), AtomsUnder(AtomsOf(original), "moov/udta"));
+  EXPECT_EQ(AtomsUnder(after, "moov/trak/edts/uuid"), AtomsUnder(AtomsOf(original), "moov/trak/edts/uuid"));
+
+  AddItem(path, "Xolm", "added");
+  EXPECT_EQ(Probe(path, "format_tags=title"), "TAG:title=First\n");
+  EXPECT_EQ(ItemCount(path, "Xtra"), 1);
+  EXPECT_EQ(ItemCount(path, "Xolm"), 1);
+}
+
+// A value set to what it already is changes nothing, and a save keeps the durations it did not
+// change as the file stores them (ffmpeg rounds them its own way).
+TEST_F(MovieFileTest, NothingChangedIsNothingWrittenAndUnchangedDurationsStayAsStored) {
+  const std::string noEdits = Make("no_edits.mp4", kVideo + kSound + "-c:v mpeg4 -c:a ac3 -use_editlist 0");
+  const std::string original = ReadFile(noEdits);
+  {
+    Object movie = openMovie(noEdits);
+    ASSERT_FALSE(movie.isNil());
+    for (int32_t i = 1; i <= host.get(movie, "TrackCount").i(); ++i) {
+      Object track = host.invoke(movie, "Track", {i}).obj();
+      host.set(track, "TrackOffset", host.get(track, "TrackOffset").i());
+    }
+  }
+  EXPECT_EQ(ReadFile(noEdits), original);
+
+  const std::string ac3 = Make("ac3.mp4", "-f lavfi -i sine=sample_rate=44100:duration=3 -c:a ac3 -use_editlist 0");
+  const std::string durations = Probe(ac3, "format=duration:stream=duration");
+  ASSERT_NE(durations.find("3.031"), std::string::npos) << durations;  // not what the samples add up to
+  AddItem(ac3, "Xolm", "added");
+  EXPECT_EQ(ItemCount(ac3, "Xolm"), 1);
+  EXPECT_EQ(Probe(ac3, "format=duration:stream=duration"), durations);
 }
 
 // A track the program made but never filled has no sample description; its file must still be

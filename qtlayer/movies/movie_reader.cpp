@@ -90,13 +90,6 @@ bool ReadEditList(ByteReader r, std::vector<Edit>& edits) {
   return true;
 }
 
-bool ReadEdits(ByteReader r, std::vector<Edit>& edits) {
-  ChildAtom child;
-  AtomWalk walk;
-  while ((walk = NextChildAtom(r, child)) == AtomWalk::atom)
-    if (child.type == kElst && !ReadEditList(child.payload, edits)) return false;
-  return walk == AtomWalk::end;
-}
 
 bool ReadMediaHeader(ByteReader r, Media& media) {
   uint8_t version;
@@ -150,6 +143,22 @@ void KeepRawAtom(const ChildAtom& child, FourCC after, std::vector<RawAtom>& ato
   atom.type = child.type;
   atom.payload.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
   atom.after = after;
+}
+
+// The edit list, and the other atoms of `edts` as they are.
+bool ReadEdits(ByteReader r, Track& track) {
+  ChildAtom child;
+  AtomWalk walk;
+  FourCC after = kAtStart;
+  while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (child.type != kElst) {
+      KeepRawAtom(child, after, track.editAtoms);
+      continue;
+    }
+    if (!ReadEditList(child.payload, track.edits)) return false;
+    after = kElst;
+  }
+  return walk == AtomWalk::end;
 }
 
 // The whole atom, header included, as the file holds it.
@@ -277,7 +286,7 @@ OSErr ReadTrack(ByteReader r, Track& track, const ParseContext& context) {
         hasHeader = true;
         break;
       case kEdts:
-        if (!ReadEdits(child.payload, track.edits)) return badEditList;
+        if (!ReadEdits(child.payload, track)) return badEditList;
         break;
       case kMdia: {
         if (hasMedia) return badPublicMovieAtom;
@@ -314,8 +323,10 @@ OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Mov
         if (err != noErr) return err;
         track.source.original = WholeAtom(child);
       } else if (child.type == kUdta) {
+        // Items of a second `udta` join the first's; the file's atoms are kept all the same.
         if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
-        movie.userDataSource.original = WholeAtom(child);
+        const std::vector<uint8_t> atom = WholeAtom(child);
+        movie.userDataSource.original.insert(movie.userDataSource.original.end(), atom.begin(), atom.end());
       } else if (child.type == kMvex) {
         return featureUnsupported;  // samples in movie fragments, which the model does not hold
       } else {

@@ -168,6 +168,8 @@ void SetTrackOffset(::Track theTrack, TimeValue movieOffsetTime) noexcept {
     SetMoviesError(invalidTime);
     return;
   }
+  // The offset it has already: nothing changes (a track without edits keeps having none).
+  if (movieOffsetTime == GetTrackOffset(theTrack)) return;
   Guarded([&] {
     PrepareEdits(*track);
     std::vector<Edit>& edits = track->model->edits;
