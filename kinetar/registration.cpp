@@ -3,6 +3,7 @@
 // host's movie support is started and the media library's version read.
 #include "host/plugin_main.h"
 #include "kinetar/editable_movie.h"
+#include "kinetar/effects.h"
 #include "kinetar/graphics_exporter.h"
 #include "kinetar/movie_pictures.h"
 #include "kinetar/player_position.h"
@@ -20,6 +21,20 @@ using xolm::Fn;
 using xolm::MethodRecord;
 using xolm::PropertyRecord;
 using namespace kinetar;
+
+PropertyRecord effectSequenceProperties[] = {
+    {.name = "Image", .type = "Picture", .getter = Fn(&EffectSequenceImage), .setter = nullptr},
+    {.name = "Frame", .type = "Integer", .getter = xolm::kFieldAccess, .setter = xolm::kFieldAccess,
+     .param = kEffectSequenceFrameOffset},
+};
+
+MethodRecord effectSequenceMethods[] = {
+    {Fn(&ConstructEffectSequence), nullptr,
+     "QTEffectSequence(effect as QTEffect, image1 as Picture, image2 as Picture, frames as integer)"},
+};
+
+MethodRecord getSmpteEffect{Fn(&GetQTSMPTEEffect), nullptr, "GetQTSMPTEEffect(Id as integer) As QTEffect"};
+MethodRecord getCrossFadeEffect{Fn(&GetQTCrossFadeEffect), nullptr, "GetQTCrossFadeEffect() As QTEffect"};
 
 PropertyRecord soundFormatProperties[] = {
     {.name = "Rate", .type = "Double", .getter = Fn(&SoundFormatRate), .setter = Fn(&SetSoundFormatRate)},
@@ -151,6 +166,14 @@ ClassRecord kSoundConverterClass{.name = "SoundConverter",
                                  .destructor = Fn(&DestroySoundConverter),
                                  .methods = soundConverterMethods,
                                  .methodCount = CountOf(soundConverterMethods)};
+ClassRecord kEffectClass{.name = "QTEffect", .dataSize = sizeof(EffectData), .destructor = Fn(&DestroyEffect)};
+ClassRecord kEffectSequenceClass{.name = "QTEffectSequence",
+                                 .dataSize = sizeof(EffectSequenceData),
+                                 .destructor = Fn(&DestroyEffectSequence),
+                                 .properties = effectSequenceProperties,
+                                 .propertyCount = CountOf(effectSequenceProperties),
+                                 .methods = effectSequenceMethods,
+                                 .methodCount = CountOf(effectSequenceMethods)};
 ClassRecord kUserDataClass{.name = "QTUserData",
                            .dataSize = sizeof(UserDataData),
                            .methods = userDataMethods,
@@ -184,6 +207,8 @@ void xolm::RegisterDeliverable() {
 
   host::PluginRegisterClass(&kSoundFormatClass);
   host::PluginRegisterClass(&kSoundConverterClass);
+  host::PluginRegisterClass(&kEffectClass);
+  host::PluginRegisterClass(&kEffectSequenceClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
   host::PluginRegisterClass(&kGraphicsExporterClass);
@@ -194,6 +219,8 @@ void xolm::RegisterDeliverable() {
   host::PluginRegisterClassExtension(&soundExtension);
 
   host::PluginRegisterMethod(&getGraphicsExporter);
+  host::PluginRegisterMethod(&getSmpteEffect);
+  host::PluginRegisterMethod(&getCrossFadeEffect);
   // After the three exporter and effect factories: the sound converter's factory, so that host
   // programs can reach SoundConverter at all.
   host::PluginRegisterMethod(&getSoundConverter);

@@ -1,5 +1,7 @@
 // The routine table and the library's three exported entry points.
 #include "qtlayer/dispatch.h"
+#include "qtlayer/core/atom_containers.h"
+#include "qtlayer/decompression_sequences.h"
 
 #include "qtlayer/imaging/dib_conversion.h"
 #include "qtlayer/imaging/drawing.h"
@@ -188,6 +190,22 @@ constexpr QTDispatchTable kTable = {
     .GraphicsExportGetDefaultFileNameExtension = qtl::GraphicsExportGetDefaultFileNameExtension,
     .GraphicsExportGetOutputFileTypeAndCreator = qtl::GraphicsExportGetOutputFileTypeAndCreator,
     .GraphicsExportSetOutputFileTypeAndCreator = qtl::GraphicsExportSetOutputFileTypeAndCreator,
+    .QTNewAtomContainer = qtl::QTNewAtomContainer,
+    .QTDisposeAtomContainer = qtl::QTDisposeAtomContainer,
+    .QTInsertChild = qtl::QTInsertChild,
+    .QTCopyAtom = qtl::QTCopyAtom,
+    .QTCountChildrenOfType = qtl::QTCountChildrenOfType,
+    .QTFindChildByID = qtl::QTFindChildByID,
+    .QTFindChildByIndex = qtl::QTFindChildByIndex,
+    .QTGetAtomDataPtr = qtl::QTGetAtomDataPtr,
+    .NewTimeBase = qtl::NewTimeBase,
+    .DisposeTimeBase = qtl::DisposeTimeBase,
+    .DecompressSequenceBeginS = qtl::DecompressSequenceBeginS,
+    .CDSequenceNewDataSource = qtl::CDSequenceNewDataSource,
+    .CDSequenceSetSourceData = qtl::CDSequenceSetSourceData,
+    .CDSequenceSetTimeBase = qtl::CDSequenceSetTimeBase,
+    .DecompressSequenceFrameWhen = qtl::DecompressSequenceFrameWhen,
+    .CDSequenceEnd = qtl::CDSequenceEnd,
 };
 
 }  // namespace
