@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,7 @@ TEST_F(MoviePictureTest, TrackAndMovieMatricesScaleAndTurnThePicture) {
     int width, height;
   };
   const std::vector<double> identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
   for (const Case& t : {Case{"track scale", {2, 0, 0, 0, 1.5, 0, 0, 0, 1}, identity, 128, 72},
                         Case{"movie scale", identity, {0.5, 0, 0, 0, 0.5, 0, 0, 0, 1}, 32, 24},
                         Case{"both", {2, 0, 0, 0, 2, 0, 0, 0, 1}, {0.5, 0, 0, 0, 0.75, 0, 0, 0, 1}, 64, 72},
