@@ -1,13 +1,13 @@
 #include "qtlayer/codecs/av_video_decoder.h"
 
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/macros.h>
-#include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -56,8 +56,11 @@ std::unique_ptr<AvVideoDecoder> AvVideoDecoder::Open(const std::vector<uint8_t>&
   decoder->context_ = avcodec_alloc_context3(codec);
   decoder->frame_ = av_frame_alloc();
   decoder->packet_ = av_packet_alloc();
+  decoder->converted_ = av_frame_alloc();
   AVCodecContext* context = decoder->context_;
-  if (context == nullptr || decoder->frame_ == nullptr || decoder->packet_ == nullptr) return nullptr;
+  if (context == nullptr || decoder->frame_ == nullptr || decoder->packet_ == nullptr ||
+      decoder->converted_ == nullptr)
+    return nullptr;
   context->codec_tag = tag;
   context->width = BigU16(d + 32);
   context->height = BigU16(d + 34);
@@ -77,7 +80,7 @@ std::unique_ptr<AvVideoDecoder> AvVideoDecoder::Open(const std::vector<uint8_t>&
 }
 
 AvVideoDecoder::~AvVideoDecoder() {
-  av_freep(&scratch_);
+  av_frame_free(&converted_);
   sws_freeContext(scaler_);
   av_packet_free(&packet_);
   av_frame_free(&frame_);
@@ -154,43 +157,50 @@ bool AvVideoDecoder::ConvertTo(const HeldFrame& held, uint8_t* pixels, size_t ro
   return Convert(*held.frame_, pixels, rowBytes);
 }
 
+bool AvVideoDecoder::SetUpScaler(const Setup& setup) {
+  setup_ = {};
+  sws_freeContext(scaler_);
+  av_frame_unref(converted_);
+  // libswscale converts to B, G, R, A bytes with its fast paths (to A, R, G, B it has none). Those
+  // write whole blocks of 16 pixels per row, past the row's end, and leave the last pixels out
+  // when the stride has no room for that: so the frame goes into a frame of our own with the
+  // padded, aligned rows libavutil allocates for them, and is copied out from there. One thread,
+  // as ffmpeg converts: the library's slice threads round chroma differently at their seams.
+  scaler_ = sws_alloc_context();
+  if (scaler_ == nullptr) return false;
+  const std::pair<const char*, int64_t> options[] = {
+      {"srcw", setup.width}, {"srch", setup.height}, {"src_format", setup.format}, {"dstw", setup.width},
+      {"dsth", setup.height}, {"dst_format", AV_PIX_FMT_BGRA}, {"sws_flags", SWS_BICUBIC}};
+  for (const auto& [name, value] : options)
+    if (av_opt_set_int(scaler_, name, value, 0) < 0) return false;
+  if (sws_init_context(scaler_, nullptr, nullptr) < 0) return false;
+  sws_setColorspaceDetails(scaler_, sws_getCoefficients(setup.space), setup.fullRange ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  converted_->format = AV_PIX_FMT_BGRA;
+  converted_->width = setup.width;
+  converted_->height = setup.height;
+  if (av_frame_get_buffer(converted_, 0) < 0) return false;
+  setup_ = setup;
+  return true;
+}
+
 bool AvVideoDecoder::Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBytes) {
   const auto format = static_cast<AVPixelFormat>(frame.format);
   const int32_t width = frame.width, height = frame.height;
   if (!IsAcceptableImageSize(width, height) || format == AV_PIX_FMT_NONE) return false;
-  // libswscale converts to B, G, R, A bytes with its fast paths (to A, R, G, B it has none). Those
-  // write whole blocks of 16 pixels per row, past the row's end, and leave the last pixels out
-  // when the row stride has no room for that: so the frame goes into rows of our own, padded to
-  // whole blocks and aligned as the library's vector code wants, with one spare row below.
-  const size_t scratchRowBytes = FFALIGN(FFALIGN(static_cast<size_t>(width), 16) * 4, 64);
-  const size_t scratchBytes = scratchRowBytes * (static_cast<size_t>(height) + 1);
-  if (scratchRowBytes > static_cast<size_t>(INT32_MAX)) return false;
-  if (scratchBytes > scratchBytes_) {
-    av_freep(&scratch_);
-    scratch_ = static_cast<uint8_t*>(av_malloc(scratchBytes));
-    scratchBytes_ = scratch_ != nullptr ? scratchBytes : 0;
-    if (scratch_ == nullptr) return false;
-  }
-  scaler_ = sws_getCachedContext(scaler_, width, height, format, width, height, AV_PIX_FMT_BGRA,
-                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (scaler_ == nullptr) return false;
   // The frame's own colour matrix and range, as ffmpeg converts it.
   const int space = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace;
   const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
                          format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
   const Setup setup{format, width, height, space, fullRange};
-  if (!(setup == setup_)) {
-    sws_setColorspaceDetails(scaler_, sws_getCoefficients(space), fullRange ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    setup_ = setup;
-  }
-  uint8_t* planes[4] = {scratch_, nullptr, nullptr, nullptr};
-  int strides[4] = {static_cast<int>(scratchRowBytes), 0, 0, 0};
-  if (sws_scale(scaler_, frame.data, frame.linesize, 0, height, planes, strides) != height) return false;
+  if (!(setup == setup_) && !SetUpScaler(setup)) return false;
+  if (sws_scale_frame(scaler_, converted_, &frame) < 0) return false;
+  const uint8_t* const rows = converted_->data[0];
+  const auto convertedRowBytes = static_cast<size_t>(converted_->linesize[0]);
   // Out to the picture with the bytes of each pixel reversed, opaque: frames are drawn as they
   // are, without alpha.
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* in = scratch_ + static_cast<size_t>(y) * scratchRowBytes;
+    const uint8_t* in = rows + static_cast<size_t>(y) * convertedRowBytes;
     uint8_t* out = pixels + static_cast<size_t>(y) * rowBytes;
     for (int32_t x = 0; x < width; ++x, in += 4, out += 4) {
       uint32_t v;

@@ -77,17 +77,17 @@ class AvVideoDecoder {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
-  // What the scaler was set up for (format, size, colour matrix, full range), so that its colour
-  // conversion is set up once per stream rather than per frame.
+  // What the scaler was set up for (format, size, colour matrix, full range), so that it is set
+  // up once per stream rather than per frame.
   struct Setup {
     int format = -1, width = 0, height = 0, space = 0;
     bool fullRange = false;
     bool operator==(const Setup&) const = default;
   };
   Setup setup_;
-  // Rows that libswscale converts into before they are copied out (see ConvertTo).
-  uint8_t* scratch_ = nullptr;
-  size_t scratchBytes_ = 0;
+  bool SetUpScaler(const Setup& setup);
+  // The frame that libswscale converts into before it is copied out (see SetUpScaler).
+  AVFrame* converted_ = nullptr;
   bool draining_ = false;
 };
 
