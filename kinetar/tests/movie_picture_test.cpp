@@ -278,9 +278,11 @@ TEST_F(MoviePictureTest, TrackAndMovieMatricesScaleAndTurnThePicture) {
 TEST_F(MoviePictureTest, LastPictureStaysUntilTheTracksEnd) {
   std::string list = "ffconcat version 1.0\n";
   for (const auto& [hue, seconds] : {std::pair{0, "0.52"}, {120, "0.28"}, {240, "0.04"}}) {
-    const std::string still = scratch.file("still" + std::to_string(hue) + ".png");
+    // Named beside the list, which ffmpeg reads them from (a path of this build's would be a
+    // Windows one under Wine).
+    const std::string still = "still" + std::to_string(hue) + ".png";
     RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 -vf hue=h=" + std::to_string(hue) +
-            " '" + still + "'");
+            " '" + scratch.file(still) + "'");
     list += "file '" + still + "'\nduration " + seconds + "\n";
   }
   scratch.write("stills.txt", list);
