@@ -43,7 +43,7 @@ endfunction()
 function(xolm_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main xolm_test_support ${T_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest xolm_test_main xolm_test_support ${T_LIBS})
   target_compile_definitions(${name} PRIVATE XOLM_PLUGIN_DIR="${XOLM_PLUGIN_DIR}"
     XOLM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" XOLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # A cross build lists its tests when CTest runs, under the emulator, not while building.
