@@ -131,6 +131,23 @@ KINETAR_ROUTINE(SoundConverterGetBufferSizes)
 KINETAR_ROUTINE(SoundConverterBeginConversion)
 KINETAR_ROUTINE(SoundConverterConvertBuffer)
 KINETAR_ROUTINE(SoundConverterEndConversion)
+// New video tracks: tracks and media, media samples, image compression and the standard image
+// compression dialog.
+KINETAR_ROUTINE(NewMovieTrack)
+KINETAR_ROUTINE(NewTrackMedia)
+KINETAR_ROUTINE(GetTrackDimensions)
+KINETAR_ROUTINE(BeginMediaEdits)
+KINETAR_ROUTINE(EndMediaEdits)
+KINETAR_ROUTINE(AddMediaSample)
+KINETAR_ROUTINE(InsertMediaIntoTrack)
+KINETAR_ROUTINE(GetMaxCompressionSize)
+KINETAR_ROUTINE(CompressSequenceBegin)
+KINETAR_ROUTINE(CompressSequenceFrame)
+KINETAR_ROUTINE(CDSequenceEnd)
+KINETAR_ROUTINE(SCRequestSequenceSettings)
+KINETAR_ROUTINE(SCCompressSequenceBegin)
+KINETAR_ROUTINE(SCCompressSequenceFrame)
+KINETAR_ROUTINE(SCCompressSequenceEnd)
 #undef KINETAR_ROUTINE
 
 }  // namespace qt

@@ -11,6 +11,7 @@
 #include "kinetar/sound_format.h"
 #include "kinetar/track.h"
 #include "kinetar/user_data.h"
+#include "kinetar/video_track.h"
 
 namespace {
 using xolm::ClassRecord;
@@ -85,8 +86,15 @@ PropertyRecord movieProperties[] = {
     {.name = "Handle", .type = "Integer", .getter = Fn(&MovieHandle), .setter = nullptr},
 };
 
+MethodRecord videoTrackMethods[] = {
+    {Fn(&AppendPicture), nullptr, "AppendPicture(pic As Picture)"},
+    {Fn(&SelectCompressionSettings), nullptr, "SelectCompressionSettings As Boolean"},
+};
+
 MethodRecord movieMethods[] = {
     {Fn(&MovieTrack), nullptr, "Track(index as integer) As QTTrack"},
+    {Fn(&NewVideoTrack), nullptr,
+     "NewVideoTrack(width as integer, height as integer, timeScale as integer) As QTVideoTrack"},
     {Fn(&MovieDataSize), nullptr, "DataSize(startTime as integer, durationTime As Integer) As Integer"},
 };
 
@@ -143,6 +151,12 @@ ClassRecord kTrackClass{.name = "QTTrack",
                         .propertyCount = CountOf(trackProperties),
                         .methods = trackMethods,
                         .methodCount = CountOf(trackMethods)};
+ClassRecord kVideoTrackClass{.name = "QTVideoTrack",
+                             .superName = "QTTrack",
+                             .dataSize = kVideoTrackDataSize,
+                             .destructor = Fn(&DestroyVideoTrack),
+                             .methods = videoTrackMethods,
+                             .methodCount = CountOf(videoTrackMethods)};
 ClassRecord kEditableMovieClass{.name = "EditableMovie",
                                 .dataSize = sizeof(EditableMovieData),
                                 .destructor = Fn(&DestroyEditableMovie),
@@ -160,6 +174,7 @@ void xolm::RegisterDeliverable() {
   host::PluginRegisterClass(&kSoundConverterClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
+  host::PluginRegisterClass(&kVideoTrackClass);
   host::PluginRegisterClass(&kEditableMovieClass);
 
   host::PluginRegisterClassExtension(&playerExtension);

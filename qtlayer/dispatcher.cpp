@@ -18,6 +18,8 @@
 #include "qtlayer/sound/sound_converter.h"
 #include "qtlayer/sound/sound_headers.h"
 #include "qtlayer/standard_compression.h"
+#include "qtlayer/standard_image_compression.h"
+#include "qtlayer/codecs/image_compression.h"
 #include "qtlayer/core/startup.h"
 #include "qtlayer/movies/time_bases.h"
 #include "qtlayer/movies/tracks.h"
@@ -172,6 +174,14 @@ constexpr QTDispatchTable kTable = {
     .SoundConverterBeginConversion = qtl::SoundConverterBeginConversion,
     .SoundConverterConvertBuffer = qtl::SoundConverterConvertBuffer,
     .SoundConverterEndConversion = qtl::SoundConverterEndConversion,
+    .GetMaxCompressionSize = qtl::GetMaxCompressionSize,
+    .CompressSequenceBegin = qtl::CompressSequenceBegin,
+    .CompressSequenceFrame = qtl::CompressSequenceFrame,
+    .CDSequenceEnd = qtl::CDSequenceEnd,
+    .SCRequestSequenceSettings = qtl::SCRequestSequenceSettings,
+    .SCCompressSequenceBegin = qtl::SCCompressSequenceBegin,
+    .SCCompressSequenceFrame = qtl::SCCompressSequenceFrame,
+    .SCCompressSequenceEnd = qtl::SCCompressSequenceEnd,
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "qtlayer/core/dialog_responder.h"
 #include "qtlayer/core/errors.h"
 #include "qtlayer/sound/sound_formats.h"
+#include "qtlayer/standard_image_compression.h"
 
 namespace qtl {
 namespace {
@@ -32,6 +33,13 @@ void* FieldOf(StandardSoundSettings& s, OSType infoType, size_t& width) {
 }
 
 ComponentResult ExchangeInfo(ComponentInstance ci, OSType infoType, void* info, bool set) {
+  QTLComponent* component = LiveComponent(ci);
+  if (component && component->type == StandardCompressionType &&
+      component->subType == StandardCompressionSubType) {
+    const ComponentResult result = ExchangeImageInfo(*component, infoType, info, set);
+    SetMoviesError(static_cast<OSErr>(result));
+    return result;
+  }
   StandardSoundSettings* settings = SoundSettingsOf(ci);
   ComponentResult result = noErr;
   size_t width = 0;

@@ -42,7 +42,7 @@ TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensionsThenGlob
   }
   const std::vector<std::pair<std::string, int32_t>> expected = {
       {"SoundFormat", 12}, {"SoundConverter", 56}, {"QTUserData", 4}, {"QTTrack", 8},
-      {"EditableMovie", 16}, {"MoviePlayer extension", 0}, {"FolderItem extension", 0},
+      {"QTVideoTrack", 68}, {"EditableMovie", 16}, {"MoviePlayer extension", 0}, {"FolderItem extension", 0},
       {"Sound extension", 0},
       {"GetSoundConverter(inputFormat As SoundFormat, outputFormat As SoundFormat) As SoundConverter", 0}};
   EXPECT_EQ(registered, expected);

@@ -34,7 +34,7 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   for (const xolmhost::Registration& r : plugin->registrations)
     if (r.cls != nullptr) names.push_back(r.cls->name);
   EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTUserData",
-                                             "QTTrack", "EditableMovie", "MoviePlayer",
+                                             "QTTrack", "QTVideoTrack", "EditableMovie", "MoviePlayer",
                                              "FolderItem", "Sound"}));
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());

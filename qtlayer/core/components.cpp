@@ -16,6 +16,7 @@ struct ComponentKind {
 // Every component the library offers.
 constexpr ComponentKind kComponents[] = {
     {StandardCompressionType, StandardCompressionSubTypeSound},
+    {StandardCompressionType, StandardCompressionSubType},
 };
 
 std::unordered_set<QTLComponent*>& LiveComponents() {
@@ -46,6 +47,7 @@ OSErr CloseComponent(ComponentInstance ci) noexcept {
   QTLComponent* component = LiveComponent(ci);
   const OSErr err = component ? OSErr{noErr} : OSErr{invalidComponentID};
   if (component) {
+    if (component->releaseResources != nullptr) component->releaseResources(*component);
     LiveComponents().erase(component);
     delete component;
   }

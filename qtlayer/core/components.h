@@ -12,10 +12,30 @@ struct StandardSoundSettings {
   OSType compression = kTwosComplement;
 };
 
+// The standard image dialog's settings, and the compression sequence it runs with them.
+struct StandardImageSettings {
+  CodecType codecType = 0x72617720;  // 'raw '
+  int16_t depth = 16;
+  CodecQ spatialQuality = codecNormalQuality;
+  CodecQ temporalQuality = codecNormalQuality;
+  Fixed frameRate = 0;
+  int32_t keyFrameRate = 16;
+};
+struct StandardImageRun {
+  ImageSequence sequence = 0;
+  ImageDescriptionHandle description = nullptr;  // the sequence's, owned by the component
+  Handle data = nullptr;                         // receives each compressed frame
+};
+
 struct QTLComponent {
   OSType type = 0;
   OSType subType = 0;
   StandardSoundSettings sound;  // StandardCompressionType / StandardCompressionSubTypeSound
+  StandardImageSettings image;  // StandardCompressionType / StandardCompressionSubType
+  StandardImageRun imageRun;
+  // Set by the component's own code at the top of the library while the instance holds
+  // resources of other wings; CloseComponent calls it before the instance goes.
+  void (*releaseResources)(QTLComponent& component) noexcept = nullptr;
 };
 
 namespace qtl {
