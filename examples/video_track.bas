@@ -1,0 +1,55 @@
+' Kinetar: a new video track filled picture by picture, once in each codec the compression
+' settings dialog offers. The movies stay in the current folder: boxes_raw.mov, boxes_png.mov,
+' boxes_jpeg.mov, boxes_avc1.mov and boxes_mp4v.mov (play one with ffplay, or turn it into PNG
+' frames with ffmpeg -i boxes_png.mov frame%02d.png).
+
+Dim codecs As String = "raw  png  jpeg avc1 mp4v"
+Dim n As Integer
+For n = 0 To 4
+  Dim codec As String = RTrim(Mid(codecs, n * 5 + 1, 4))
+  Dim file As FolderItem = GetFolderItem("boxes_" + codec + ".mov")
+  If file.Exists Then file.Delete
+  Dim movie As EditableMovie = file.CreateMovie
+
+  ' 96 x 64 pixels, 12 frames a second: each frame lasts one unit of the track's time scale.
+  Dim track As QTVideoTrack = movie.NewVideoTrack(96, 64, 12)
+  ' The dialog is answered in advance (a program's user would pick the settings here).
+  SetDialogResponse(True, "codec=" + codec + " depth=24 quality=768 keyframes=6")
+  If Not track.SelectCompressionSettings Then Print codec + ": settings refused"
+
+  Dim frame As Integer
+  For frame = 0 To 11
+    ' A red box moving right and a blue one moving down, on white.
+    Dim pic As New Picture(96, 64)
+    Dim x As Integer
+    Dim y As Integer
+    For y = 8 To 23
+      For x = frame * 6 To frame * 6 + 15
+        pic.Pixel(x, y) = &cD02020
+      Next
+    Next
+    For y = frame * 3 To frame * 3 + 15
+      For x = 60 To 75
+        pic.Pixel(x, y) = &c2040D0
+      Next
+    Next
+    track.AppendPicture(pic)
+  Next
+
+  ' The frames go into the track when the track object goes; the movie is saved after it.
+  track = Nil
+  movie = Nil
+
+  Dim again As EditableMovie = file.OpenEditableMovie
+  Dim made As QTTrack = again.Track(1)
+  Print codec + ": " + Str(made.TimeDuration) + " frames, " + Str(made.Duration) + " s, " + made.MediaType
+  ' Uncompressed and PNG frames read back exactly: the red box of frame 6 starts at x = 36.
+  again.TimeValue = again.TimeScale * 6 / 12
+  Dim shown As Picture = again.Picture
+  If codec = "raw" Or codec = "png" Then
+    Print "  frame 6 red at (40, 10): " + Str(shown.Pixel(40, 10) = &cD02020) + ", white at (20, 10): " + Str(shown.Pixel(20, 10) = &cFFFFFF)
+  End If
+  made = Nil
+  again = Nil
+Next
+SetDialogResponse(False, "")
