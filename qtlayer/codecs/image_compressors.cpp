@@ -101,10 +101,10 @@ bool WritePng(png_structp png, png_infop info, const SourceFrame& frame, RowRead
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
                static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // One cheap filter and zlib's usual level: pictures drawn by programs compress well with it,
-  // at a fraction of the adaptive filter search's time.
+  // One cheap filter and a fast zlib level: pictures drawn by programs still compress well, at a
+  // fraction of the time of the adaptive filter search and of zlib's default level.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   for (int32_t y = 0; y < frame.height; ++y)
     png_write_row(png, const_cast<png_bytep>(rows.Row(frame, y)));
