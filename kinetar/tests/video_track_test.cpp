@@ -1,7 +1,6 @@
 // QTVideoTrack through the reference host: movies filled with pictures drawn here, read back by
 // ffprobe and ffmpeg (codec, frames, rate, duration, key frames, pixels) and by kinetar itself.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -73,6 +72,14 @@ Psnr Compare(const Frame& a, const Frame& b, int width = kWidth, int height = kH
   return {psnr(luma, width * height), psnr(colour, width * height * 3 / 16.0)};
 }
 
+// FNV-1a over the frames' bytes.
+uint64_t Digest(const std::vector<Frame>& frames) {
+  uint64_t h = 14695981039346656037ull;
+  for (const Frame& frame : frames)
+    for (char c : frame) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h;
+}
+
 class VideoTrackTest : public KinetarTest {
  protected:
   Object picture(int k, int width = kWidth, int height = kHeight) {
@@ -133,18 +140,21 @@ TEST_F(VideoTrackTest, EveryCodecMakesAMovieThatFfmpegDecodesToTheFramesThatWent
     const char* keyFrames;
     enum { exact, quantized, lossy } kind;
     double minLuma, minColour;
+    // Of ffmpeg's decode of the three frames, the same for movies made on Linux and on Windows
+    // (Debian 12's libavcodec and x264 on both: the lossy codecs' bytes are the same too).
+    uint64_t decodedDigest;
   };
   const Case cases[] = {
-      {nullptr, "rawvideo", "rgb555be", "KKK", Case::quantized, 0, 0},
-      {"codec=raw depth=24", "rawvideo", "rgb24", "KKK", Case::exact, 0, 0},
-      {"codec=raw depth=32", "rawvideo", "argb", "KKK", Case::exact, 0, 0},
-      {"codec=png depth=24", "png", "rgb24", "KKK", Case::exact, 0, 0},
-      {"codec=png depth=32", "png", "rgb24", "KKK", Case::exact, 0, 0},
+      {nullptr, "rawvideo", "rgb555be", "KKK", Case::quantized, 0, 0, 0x1e37d532fdaf4905},
+      {"codec=raw depth=24", "rawvideo", "rgb24", "KKK", Case::exact, 0, 0, 0x39e20a2dd140e525},
+      {"codec=raw depth=32", "rawvideo", "argb", "KKK", Case::exact, 0, 0, 0x39e20a2dd140e525},
+      {"codec=png depth=24", "png", "rgb24", "KKK", Case::exact, 0, 0, 0x39e20a2dd140e525},
+      {"codec=png depth=32", "png", "rgb24", "KKK", Case::exact, 0, 0, 0x39e20a2dd140e525},
       // Measured: JPEG luma 42.7 ... 46.4 dB, colour 34.3 ... 36.4; H.264 42.8 ... 43.2 and
       // 38.0 ... 39.3; MPEG-4 43.3 ... 44.0 and 37.6 ... 38.8.
-      {"codec=jpeg depth=24 quality=512", "mjpeg", "yuvj420p", "KKK", Case::lossy, 40, 32},
-      {"codec=avc1 depth=24 keyframes=2", "h264", "yuv420p", "K_K", Case::lossy, 40, 35},
-      {"codec=mp4v depth=24 keyframes=2", "mpeg4", "yuv420p", "K_K", Case::lossy, 40, 35},
+      {"codec=jpeg depth=24 quality=512", "mjpeg", "yuvj420p", "KKK", Case::lossy, 40, 32, 0x5d6d002f1590ac9c},
+      {"codec=avc1 depth=24 keyframes=2", "h264", "yuv420p", "K_K", Case::lossy, 40, 35, 0x6c2177f4dda24057},
+      {"codec=mp4v depth=24 keyframes=2", "mpeg4", "yuv420p", "K_K", Case::lossy, 40, 35, 0x73eff4230b90d593},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings ? c.settings : "default settings");
@@ -179,6 +189,7 @@ TEST_F(VideoTrackTest, EveryCodecMakesAMovieThatFfmpegDecodesToTheFramesThatWent
 
     const std::vector<Frame> frames = decoded(path);
     ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(Digest(frames), c.decodedDigest);
     for (int k = 0; k < 3; ++k) {
       SCOPED_TRACE("frame " + std::to_string(k));
       if (c.kind == Case::exact) {
