@@ -14,11 +14,8 @@ namespace qtl {
 namespace {
 
 StandardSoundSettings* SoundSettingsOf(ComponentInstance ci) {
-  QTLComponent* component = LiveComponent(ci);
-  if (!component || component->type != StandardCompressionType ||
-      component->subType != StandardCompressionSubTypeSound)
-    return nullptr;
-  return &component->sound;
+  QTLComponent* component = LiveComponentOf(ci, StandardCompressionType, StandardCompressionSubTypeSound);
+  return component ? &component->sound : nullptr;
 }
 
 // The four settings' fields and widths by info type; null for another type.
@@ -33,9 +30,7 @@ void* FieldOf(StandardSoundSettings& s, OSType infoType, size_t& width) {
 }
 
 ComponentResult ExchangeInfo(ComponentInstance ci, OSType infoType, void* info, bool set) {
-  QTLComponent* component = LiveComponent(ci);
-  if (component && component->type == StandardCompressionType &&
-      component->subType == StandardCompressionSubType) {
+  if (QTLComponent* component = LiveComponentOf(ci, StandardCompressionType, StandardCompressionSubType)) {
     const ComponentResult result = ExchangeImageInfo(*component, infoType, info, set);
     SetMoviesError(static_cast<OSErr>(result));
     return result;

@@ -15,11 +15,7 @@ namespace qtl {
 namespace {
 
 QTLComponent* ImageComponentOf(ComponentInstance ci) {
-  QTLComponent* component = LiveComponent(ci);
-  if (!component || component->type != StandardCompressionType ||
-      component->subType != StandardCompressionSubType)
-    return nullptr;
-  return component;
+  return LiveComponentOf(ci, StandardCompressionType, StandardCompressionSubType);
 }
 
 ComponentResult Result(ComponentResult result) {

@@ -59,4 +59,9 @@ QTLComponent* LiveComponent(ComponentInstance ci) noexcept {
   return ci != nullptr && LiveComponents().count(ci) != 0 ? ci : nullptr;
 }
 
+QTLComponent* LiveComponentOf(ComponentInstance ci, OSType type, OSType subType) noexcept {
+  QTLComponent* component = LiveComponent(ci);
+  return component && component->type == type && component->subType == subType ? component : nullptr;
+}
+
 }  // namespace qtl

@@ -47,5 +47,7 @@ OSErr QTL_CALL CloseComponent(ComponentInstance ci) noexcept;
 
 // The instance if it is open; null for anything else.
 QTLComponent* LiveComponent(ComponentInstance ci) noexcept;
+// The instance if it is open and of this type and subtype; null for anything else.
+QTLComponent* LiveComponentOf(ComponentInstance ci, OSType type, OSType subType) noexcept;
 
 }  // namespace qtl
