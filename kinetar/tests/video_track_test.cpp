@@ -1,10 +1,12 @@
 // QTVideoTrack through the reference host: movies filled with pictures drawn here, read back by
 // ffprobe and ffmpeg (codec, frames, rate, duration, key frames, pixels) and by kinetar itself.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kinetar/tests/movie_fixture.h"
+#include "kinetar/video_track.h"
 #include "xolmhost/classes/dialog_responder.h"
 #include "xolmhost/classes/picture.h"
 
@@ -350,6 +352,50 @@ TEST_F(VideoTrackTest, MovieReleasedBeforeItsTrackStillGetsTheFrames) {
   host.invoke(track, "AppendPicture", {picture(1)});
   track = Object();
   EXPECT_EQ(Probe(path, "stream=codec_name,nb_frames"), "codec_name=h264\nnb_frames=2\n");
+}
+
+// The frame world, the buffer, the description and the sequence are made with the first frame
+// and kept for every later one; a change of settings frees them, and so does the track's end.
+TEST_F(VideoTrackTest, CompressionResourcesAreMadeOnceAndFreedWhenTheSettingsChangeOrTheTrackGoes) {
+  Object movie = createMovie(scratch.file("resources.mov"));
+  Object track = host.invoke(movie, "NewVideoTrack", {kWidth, kHeight, kScale}).obj();
+  const int32_t offset = host.findClass("QTVideoTrack")->dataOffset;
+  auto fields = [&] {
+    VideoTrackData v;
+    std::memcpy(&v, reinterpret_cast<const char*>(track.get()) + offset, sizeof v);
+    return v;
+  };
+  auto handleLives = [&](void* h) {
+    qt->GetHandleSize(static_cast<Handle>(h));
+    return qt->MemError() == noErr;
+  };
+  host.invoke(track, "AppendPicture", {picture(0)});
+  const VideoTrackData first = fields();
+  ASSERT_NE(first.compressedData, nullptr);
+  ASSERT_NE(first.sequence, 0);
+  for (int k = 1; k < 4; ++k) host.invoke(track, "AppendPicture", {picture(k)});
+  const VideoTrackData later = fields();
+  EXPECT_EQ(later.compressedData, first.compressedData);
+  EXPECT_EQ(later.imageDescription, first.imageDescription);
+  EXPECT_EQ(later.frameWorld, first.frameWorld);
+  EXPECT_EQ(later.sequence, first.sequence);
+  EXPECT_EQ(later.depth, 16);
+  EXPECT_EQ(later.keyFrameRate, 16);
+
+  ASSERT_TRUE(select(track, "codec=avc1 depth=24"));
+  EXPECT_FALSE(handleLives(first.compressedData));
+  EXPECT_FALSE(handleLives(first.imageDescription));
+  EXPECT_EQ(qt->GetGWorldPixMap(first.frameWorld), nullptr);
+  EXPECT_EQ(qt->CDSequenceEnd(first.sequence), paramErr);  // ended already
+  host.invoke(track, "AppendPicture", {picture(0)});
+  const VideoTrackData dialog = fields();
+  ASSERT_NE(dialog.dialogSettings, nullptr);
+  EXPECT_TRUE(handleLives(dialog.imageDescription));
+  track = Object();
+  EXPECT_EQ(qt->GetGWorldPixMap(dialog.frameWorld), nullptr);
+  EXPECT_FALSE(handleLives(dialog.imageDescription));
+  EXPECT_EQ(qt->CloseComponent(dialog.dialogSettings), invalidComponentID);  // closed already
+  EXPECT_EQ(host.get(host.invoke(movie, "Track", {1}).obj(), "TimeDuration").i(), 5);
 }
 
 }  // namespace
