@@ -130,8 +130,9 @@ void EndCompression(VideoTrackData& v) {
 
 xolm::ObjectRef NewVideoTrack(xolm::ObjectRef movie, int32_t width, int32_t height,
                               int32_t timeScale) noexcept {
-  const Track track = qt::NewMovieTrack(MovieData(movie).movie, static_cast<Fixed>(width * 65536),
-                                        static_cast<Fixed>(height * 65536), 0);
+  // 16.16 fixed point, wrapping as the 32-bit product does rather than overflowing.
+  const auto fixed = [](int32_t v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); };
+  const Track track = qt::NewMovieTrack(MovieData(movie).movie, fixed(width), fixed(height), 0);
   if (track == nullptr) return nullptr;
   const Media media = qt::NewTrackMedia(track, VideoMediaType, timeScale, nullptr, 0);
   if (media == nullptr) return nullptr;

@@ -1,5 +1,6 @@
 #include "qtlayer/codecs/image_compression.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -101,7 +102,9 @@ OSErr GetMaxCompressionSize(PixMapHandle src, const Rect* srcRect, int16_t color
   if (size == nullptr || !FrameOf(src, srcRect, frame)) return Fail(paramErr);
   const int16_t depth = DepthFor(colorDepth, frame);
   if (!CompressorTakesDepth(cType, depth)) return Fail(noCodecErr);
-  *size = static_cast<int32_t>(MaxCompressedSize(cType, frame.width, frame.height, depth));
+  const size_t largest = MaxCompressedSize(cType, frame.width, frame.height, depth);
+  if (largest == 0) return Fail(paramErr);
+  *size = static_cast<int32_t>(largest);
   return Succeed();
 }
 

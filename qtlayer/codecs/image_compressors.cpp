@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "qtlayer/codecs/av_video_encoder.h"
+#include "qtlayer/codecs/image_codecs.h"
 #include "qtlayer/imaging/pixel_formats.h"
 
 namespace qtl {
@@ -245,7 +246,7 @@ int16_t DescriptionDepth(OSType codecType, int16_t depth) noexcept {
 }
 
 size_t MaxCompressedSize(OSType codecType, int32_t width, int32_t height, int16_t depth) noexcept {
-  if (FindCompressor(codecType) == nullptr || width <= 0 || height <= 0) return 0;
+  if (FindCompressor(codecType) == nullptr || !IsAcceptableImageSize(width, height)) return 0;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (codecType == kRaw) return RawRowBytes(width, depth) * static_cast<size_t>(height);
   // PNG stores at worst the rows, a filter byte each and zlib's few bytes per block; JPEG at its
@@ -258,7 +259,7 @@ OSErr NewImageCompressor(const CompressorSettings& settings, int32_t width, int3
                          std::vector<uint8_t>& extensions) {
   extensions.clear();
   if (!CompressorTakesDepth(settings.codecType, settings.depth)) return noCodecErr;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return paramErr;
+  if (!IsAcceptableImageSize(width, height)) return paramErr;
   switch (settings.codecType) {
     case kRaw: compressor = std::make_unique<RawCompressor>(width, settings.depth); return noErr;
     case kPng: compressor = std::make_unique<PngCompressor>(width); return noErr;

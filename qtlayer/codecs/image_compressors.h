@@ -58,7 +58,8 @@ bool CompressorTakesDepth(OSType codecType, int16_t depth) noexcept;
 // The depth the image description states for frames compressed at `depth`.
 int16_t DescriptionDepth(OSType codecType, int16_t depth) noexcept;
 
-// The largest compressed frame of that size; every Compress of a frame of it fits.
+// The largest compressed frame of that size; every Compress of a frame of it fits. 0 for a size
+// larger than the image codecs take (IsAcceptableImageSize).
 size_t MaxCompressedSize(OSType codecType, int32_t width, int32_t height, int16_t depth) noexcept;
 
 // A compressor for frames of width x height. `extensions` receives the atoms the image
