@@ -13,9 +13,10 @@ For n = 0 To 4
 
   ' 96 x 64 pixels, 12 frames a second: each frame lasts one unit of the track's time scale.
   Dim track As QTVideoTrack = movie.NewVideoTrack(96, 64, 12)
-  ' The dialog is answered in advance (a program's user would pick the settings here).
+  ' The dialog is answered in advance (a program's user would pick the settings here). A build
+  ' without x264 does not offer avc1: that movie then holds the default uncompressed frames.
   SetDialogResponse(True, "codec=" + codec + " depth=24 quality=768 keyframes=6")
-  If Not track.SelectCompressionSettings Then Print codec + ": settings refused"
+  Dim chosen As Boolean = track.SelectCompressionSettings
 
   Dim frame As Integer
   For frame = 0 To 11

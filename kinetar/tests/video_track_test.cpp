@@ -160,6 +160,7 @@ TEST_F(VideoTrackTest, EveryCodecMakesAMovieThatFfmpegDecodesToTheFramesThatWent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings ? c.settings : "default settings");
+    if (!XOLM_WITH_X264 && std::string(c.codecName) == "h264") continue;  // refused: below
     const std::string path = scratch.file("codec.mov");
     std::vector<Frame> input;
     {
@@ -317,6 +318,8 @@ TEST_F(VideoTrackTest, SettingsTheDialogCannotOfferAreRefused) {
                                "codec=png depth=16", "quality=1024", "quality=-1",
                                "keyframes=-2", "rate=70000", "codec=raw colour=1"})
     EXPECT_FALSE(select(track, settings)) << settings;
+  // A build without x264 does not offer H.264.
+  EXPECT_EQ(select(track, "codec=avc1 depth=24"), bool(XOLM_WITH_X264));
 }
 
 // A frame that cannot be compressed (H.264 needs even sides) is not added and leaves nothing
@@ -325,13 +328,13 @@ TEST_F(VideoTrackTest, SettingsTheDialogCannotOfferAreRefused) {
 TEST_F(VideoTrackTest, FramesThatCannotBeCompressedAreNotAdded) {
   Object movie = createMovie(scratch.file("odd.mov"));
   Object track = host.invoke(movie, "NewVideoTrack", {63, 47, kScale}).obj();
-  ASSERT_TRUE(select(track, "codec=avc1 depth=24"));
-  host.invoke(track, "AppendPicture", {picture(0)});
-  host.invoke(track, "AppendPicture", {picture(1)});
-  EXPECT_EQ(host.get(track, "TimeDuration").i(), 0);
-  ASSERT_TRUE(select(track, "codec=mp4v depth=24"));
-  host.invoke(track, "AppendPicture", {picture(0)});
-  EXPECT_EQ(host.get(track, "TimeDuration").i(), 0);
+  for (const char* settings : {"codec=avc1 depth=24", "codec=mp4v depth=24"}) {
+    if (!XOLM_WITH_X264 && settings[6] == 'a') continue;
+    ASSERT_TRUE(select(track, settings));
+    host.invoke(track, "AppendPicture", {picture(0)});
+    host.invoke(track, "AppendPicture", {picture(1)});
+    EXPECT_EQ(host.get(track, "TimeDuration").i(), 0) << settings;
+  }
   ASSERT_TRUE(select(track, "codec=jpeg depth=24"));
   host.invoke(track, "AppendPicture", {picture(0)});
   EXPECT_EQ(host.get(track, "TimeDuration").i(), 1);
@@ -346,12 +349,12 @@ TEST_F(VideoTrackTest, MovieReleasedBeforeItsTrackStillGetsTheFrames) {
   const std::string path = scratch.file("order.mov");
   Object movie = createMovie(path);
   Object track = host.invoke(movie, "NewVideoTrack", {kWidth, kHeight, kScale}).obj();
-  ASSERT_TRUE(select(track, "codec=avc1 depth=24"));
+  ASSERT_TRUE(select(track, "codec=mp4v depth=24"));
   host.invoke(track, "AppendPicture", {picture(0)});
   movie = Object();
   host.invoke(track, "AppendPicture", {picture(1)});
   track = Object();
-  EXPECT_EQ(Probe(path, "stream=codec_name,nb_frames"), "codec_name=h264\nnb_frames=2\n");
+  EXPECT_EQ(Probe(path, "stream=codec_name,nb_frames"), "codec_name=mpeg4\nnb_frames=2\n");
 }
 
 // The frame world, the buffer, the description and the sequence are made with the first frame
@@ -382,7 +385,7 @@ TEST_F(VideoTrackTest, CompressionResourcesAreMadeOnceAndFreedWhenTheSettingsCha
   EXPECT_EQ(later.depth, 16);
   EXPECT_EQ(later.keyFrameRate, 16);
 
-  ASSERT_TRUE(select(track, "codec=avc1 depth=24"));
+  ASSERT_TRUE(select(track, "codec=mp4v depth=24"));
   EXPECT_FALSE(handleLives(first.compressedData));
   EXPECT_FALSE(handleLives(first.imageDescription));
   EXPECT_EQ(qt->GetGWorldPixMap(first.frameWorld), nullptr);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr OSType kRaw = QTL_FOUR_CC('r', 'a', 'w', ' ');
 constexpr OSType kJpeg = QTL_FOUR_CC('j', 'p', 'e', 'g');
-constexpr OSType kH264 = QTL_FOUR_CC('a', 'v', 'c', '1');
+constexpr OSType kMpeg4 = QTL_FOUR_CC('m', 'p', '4', 'v');
 
 class ImageCompressionTest : public ApiTest {
  protected:
@@ -40,7 +40,7 @@ TEST_F(ImageCompressionTest, RefusesWhatItCannotCompress) {
   ImageSequence sequence = 0;
   Rect odd{};
   qt.SetRect(&odd, 0, 0, 31, 16);
-  EXPECT_EQ(qt.CompressSequenceBegin(&sequence, pixels, nullptr, &odd, nullptr, 24, kH264, nullptr,
+  EXPECT_EQ(qt.CompressSequenceBegin(&sequence, pixels, nullptr, &odd, nullptr, 24, kMpeg4, nullptr,
                                      codecNormalQuality, 0, 16, nullptr, 0,
                                      reinterpret_cast<ImageDescriptionHandle>(description)),
             paramErr);
