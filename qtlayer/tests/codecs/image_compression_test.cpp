@@ -69,12 +69,16 @@ TEST_F(ImageCompressionTest, DialogComponentRunsItsOwnSequence) {
   ASSERT_NE(ci, nullptr);
   SCSpatialSettings spatial{};
   ASSERT_EQ(qt.SCGetInfo(ci, scSpatialSettingsType, &spatial), noErr);
-  EXPECT_EQ(spatial.codecType, kRaw);
-  EXPECT_EQ(spatial.depth, 16);
-  EXPECT_EQ(spatial.spatialQuality, uint32_t{codecNormalQuality});
+  const OSType codec = spatial.codecType;
+  const int16_t depth = spatial.depth;
+  EXPECT_EQ(codec, kRaw);
+  EXPECT_EQ(depth, 16);
+  const CodecQ quality = spatial.spatialQuality;  // a packed field: read by value
+  EXPECT_EQ(quality, uint32_t{codecNormalQuality});
   SCTemporalSettings temporal{};
   ASSERT_EQ(qt.SCGetInfo(ci, scTemporalSettingsType, &temporal), noErr);
-  EXPECT_EQ(temporal.keyFrameRate, 16);
+  const int32_t keyFrameRate = temporal.keyFrameRate;
+  EXPECT_EQ(keyFrameRate, 16);
   EXPECT_EQ(qt.SCGetInfo(ci, scSoundSampleRateType, &temporal), badComponentSelector);
 
   Handle data = nullptr;
