@@ -6,8 +6,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
+
+#include "qtlayer/imaging/pixel_formats.h"
 
 namespace qtl {
 namespace {
@@ -17,6 +20,8 @@ namespace {
 constexpr int kEncoderThreads = 4;
 // A key frame rate of 0 asks for key frames only where the encoder must place them.
 constexpr int kNoForcedKeyFrames = 1 << 20;
+// Rows of the copy libswscale converts start this far apart, with as much again after the last.
+constexpr int kStagingAlignment = 64;
 
 void PutU16(std::vector<uint8_t>& out, size_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
@@ -142,6 +147,7 @@ AVPixelFormat AvFormatOf(OSType format) {
 class AvCompressor final : public ImageCompressor {
  public:
   ~AvCompressor() override {
+    av_free(staging_);
     sws_freeContext(scaler_);
     av_packet_free(&packet_);
     av_frame_free(&frame_);
@@ -190,6 +196,9 @@ class AvCompressor final : public ImageCompressor {
     frame_->width = width;
     frame_->height = height;
     if (av_frame_get_buffer(frame_, 0) < 0) return memFullErr;
+    stagingRowBytes_ = (width * 4 + kStagingAlignment - 1) / kStagingAlignment * kStagingAlignment;
+    staging_ = static_cast<uint8_t*>(av_malloc(size_t(stagingRowBytes_) * size_t(height) + kStagingAlignment));
+    if (staging_ == nullptr) return memFullErr;
     if (context_->extradata == nullptr) return codecErr;
     std::vector<uint8_t> payload;
     if (h264) {
@@ -214,8 +223,14 @@ class AvCompressor final : public ImageCompressor {
                                    frame.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND,
                                    nullptr, nullptr, nullptr);
     if (scaler_ == nullptr || av_frame_make_writable(frame_) < 0) return memFullErr;
-    const uint8_t* const planes[4] = {frame.base, nullptr, nullptr, nullptr};
-    const int strides[4] = {frame.rowBytes, 0, 0, 0};
+    // libswscale reads its input in wide loads, past the last pixel of a row: it converts a copy
+    // in a padded buffer, never the caller's pixels.
+    const size_t packed = size_t(frame.width) * size_t(BytesPerPixel(frame.format));
+    for (int32_t y = 0; y < frame.height; ++y)
+      std::memcpy(staging_ + size_t(y) * size_t(stagingRowBytes_),
+                  frame.base + ptrdiff_t(y) * frame.rowBytes, packed);
+    const uint8_t* const planes[4] = {staging_, nullptr, nullptr, nullptr};
+    const int strides[4] = {stagingRowBytes_, 0, 0, 0};
     if (sws_scale(scaler_, planes, strides, 0, frame.height, frame_->data, frame_->linesize) != frame.height)
       return codecErr;
     frame_->pts = frameNumber_++;
@@ -254,6 +269,8 @@ class AvCompressor final : public ImageCompressor {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
+  uint8_t* staging_ = nullptr;  // the frame's pixels as libswscale reads them
+  int stagingRowBytes_ = 0;
   int64_t frameNumber_ = 0;
   bool h264_ = false;
 };
