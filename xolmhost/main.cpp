@@ -71,6 +71,7 @@ int Inspect(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   xolmhost::UseBinaryStandardStreams();
+  xolmhost::ShowPluginDiagnostics();
   if (argc < 2) return Misuse("no command given", "xolmhost --help");
   const std::string command = argv[1];
   if (IsHelp(argv[1])) {

@@ -31,6 +31,7 @@ function(qtlayer_fuzz_target name target_source corpus)
   add_executable(qtlayer_${name}_replay
     ${target_source} ${qtlayer_fuzz_dir}/corpus_replay_main.cpp ${ARGN})
   target_include_directories(qtlayer_${name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(qtlayer_${name}_replay PRIVATE ZLIB::ZLIB)
   add_test(NAME qtlayer_${name}_corpus COMMAND qtlayer_${name}_replay ${corpus})
   if(NOT (QTLAYER_CLANGXX AND QTLAYER_LIBFUZZER_WORKS))
     return()
@@ -39,7 +40,7 @@ function(qtlayer_fuzz_target name target_source corpus)
   add_custom_command(OUTPUT ${fuzzer}
     COMMAND ${QTLAYER_CLANGXX} -m32 -msse2 -std=c++20 -g -O1 -Wall -Wextra
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-      -I${CMAKE_SOURCE_DIR} ${target_source} ${ARGN} -o ${fuzzer}
+      -I${CMAKE_SOURCE_DIR} ${target_source} ${ARGN} -lz -o ${fuzzer}
     DEPENDS ${target_source} ${ARGN}
     COMMENT "libFuzzer build of qtlayer_${name}"
     VERBATIM)
