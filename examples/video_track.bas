@@ -5,6 +5,8 @@
 
 Dim codecs As String = "raw  png  jpeg avc1 mp4v"
 Dim n As Integer
+Dim x As Integer
+Dim y As Integer
 For n = 0 To 4
   Dim codec As String = RTrim(Mid(codecs, n * 5 + 1, 4))
   Dim file As FolderItem = GetFolderItem("boxes_" + codec + ".mov")
@@ -18,12 +20,11 @@ For n = 0 To 4
   SetDialogResponse(True, "codec=" + codec + " depth=24 quality=768 keyframes=6")
   Dim chosen As Boolean = track.SelectCompressionSettings
 
+  Dim sixth As Picture
   Dim frame As Integer
   For frame = 0 To 11
     ' A red box moving right and a blue one moving down, on white.
     Dim pic As New Picture(96, 64)
-    Dim x As Integer
-    Dim y As Integer
     For y = 8 To 23
       For x = frame * 6 To frame * 6 + 15
         pic.Pixel(x, y) = &cD02020
@@ -35,6 +36,7 @@ For n = 0 To 4
       Next
     Next
     track.AppendPicture(pic)
+    If frame = 6 Then sixth = pic
   Next
 
   ' The frames go into the track when the track object goes; the movie is saved after it.
@@ -44,11 +46,17 @@ For n = 0 To 4
   Dim again As EditableMovie = file.OpenEditableMovie
   Dim made As QTTrack = again.Track(1)
   Print codec + ": " + Str(made.TimeDuration) + " frames, " + Str(made.Duration) + " s, " + made.MediaType
-  ' Uncompressed and PNG frames read back exactly: the red box of frame 6 starts at x = 36.
+  ' Uncompressed 24-bit and PNG frames read back exactly as they went in.
   again.TimeValue = again.TimeScale * 6 / 12
   Dim shown As Picture = again.Picture
   If codec = "raw" Or codec = "png" Then
-    Print "  frame 6 red at (40, 10): " + Str(shown.Pixel(40, 10) = &cD02020) + ", white at (20, 10): " + Str(shown.Pixel(20, 10) = &cFFFFFF)
+    Dim differing As Integer = 0
+    For y = 0 To 63
+      For x = 0 To 95
+        If shown.Pixel(x, y) <> sixth.Pixel(x, y) Then differing = differing + 1
+      Next
+    Next
+    Print "  frame 6: " + Str(differing) + " pixels differ from the picture appended"
   End If
   made = Nil
   again = Nil
