@@ -18,8 +18,8 @@ jobs=${XOLM_DEPS_JOBS:-$(nproc)}
 # x264 (GPL-2-or-later) behind libavcodec's H.264 encoder: XOLM_WITH_X264=OFF leaves it out, as
 # the CMake option of that name does.
 with_x264=${XOLM_WITH_X264:-ON}
-libraries=(openssl libffi googletest benchmark libpng libjpeg soxr x264 ffmpeg)
-[ "$with_x264" = ON ] || libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg)
+libraries=(openssl libffi googletest benchmark libpng libjpeg soxr x264 ffmpeg libtiff giflib libwebp)
+[ "$with_x264" = ON ] || libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg libtiff giflib libwebp)
 [ $# -gt 0 ] && libraries=("$@")
 
 # Cross tools under the names autoconf-style builds look for.
@@ -169,7 +169,9 @@ build_x264() {
 # Decoders, and the few encoders the suite writes with: libavcodec with the movie and sound codecs
 # the suite reads, the IMA4 sound encoder, the MPEG-4 video encoder and (with x264) the H.264 one;
 # libswscale, libavutil, and libavformat without any format or protocol (for its codec tag
-# tables). zlib for the PNG decoder.
+# tables). zlib for the PNG decoder. libavfilter with only the buffer source and sink and the two
+# filters that make the GIF exporter's palette (the later --enable-avfilter overrides the
+# --disable in the shared list).
 build_ffmpeg() {
   local src x264=()
   src=$(fetch_source ffmpeg)
@@ -184,9 +186,40 @@ build_ffmpeg() {
       --enable-zlib --enable-decoder=h264,hevc,mpeg4,mpeg2video,prores,mjpeg,qtrle,rawvideo,png \
       --enable-decoder=adpcm_ima_qt --enable-encoder=adpcm_ima_qt \
       --enable-parser=h264,hevc,mpeg4video,mpegvideo,mjpeg,png \
+      --enable-avfilter --enable-filter=buffer,buffersink,palettegen,paletteuse \
       --enable-encoder=mpeg4 \
       "${x264[@]}" &&
     make -j"$jobs" && make install)
+}
+
+# libtiff with its built-in codecs only (no JPEG, zlib or other outside codecs): the TIFF exporter
+# writes uncompressed and LZW strips.
+build_libtiff() {
+  local src
+  src=$(fetch_source tiff)
+  cmake_static "$src" "$src/win" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
+    -Dtiff-docs=OFF -Dcxx=OFF -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF \
+    -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dzlib=OFF -Dpixarlog=OFF
+  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
+}
+
+# giflib builds with a plain Makefile; only the library and its header are installed.
+build_giflib() {
+  local src
+  src=$(fetch_source giflib)
+  (cd "$src" && make -j"$jobs" CC="$CC" AR="$AR" libgif.a &&
+    mkdir -p "$prefix/include" "$prefix/lib" &&
+    cp gif_lib.h "$prefix/include/" && cp libgif.a "$prefix/lib/")
+}
+
+build_libwebp() {
+  local src
+  src=$(fetch_source libwebp)
+  cmake_static "$src" "$src/win" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+    -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+    -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+    -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_USE_THREAD=OFF
+  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
 }
 
 mkdir -p "$prefix" "$work"

@@ -188,7 +188,7 @@ ComponentResult SCCompressSequenceEnd(ComponentInstance ci) noexcept {
 
 void EndImageSequence(QTLComponent& component) noexcept {
   StandardImageRun& run = component.imageRun;
-  if (run.sequence != 0) CDSequenceEnd(run.sequence);
+  if (run.sequence != 0) EndCompressionSequence(run.sequence);
   if (run.description != nullptr) DisposeHandle(reinterpret_cast<Handle>(run.description));
   if (run.data != nullptr) DisposeHandle(run.data);
   run = StandardImageRun{};

@@ -9,6 +9,7 @@
 #include "qtlayer/codecs/image_compressors.h"
 #include "qtlayer/core/errors.h"
 #include "qtlayer/core/handles.h"
+#include "qtlayer/core/sequence_numbers.h"
 #include "qtlayer/imaging/pixel_formats.h"
 #include "qtlayer/imaging/quickdraw.h"
 
@@ -31,14 +32,6 @@ Sequence* SequenceOf(ImageSequence id) {
   auto& sequences = Sequences();
   const auto found = sequences.find(id);
   return found == sequences.end() ? nullptr : &found->second;
-}
-
-ImageSequence NextSequenceId() {
-  static ImageSequence last = 0;
-  do {
-    last = last == INT32_MAX ? 1 : last + 1;
-  } while (SequenceOf(last) != nullptr);
-  return last;
 }
 
 // The frame `rect` (the pixel map's bounds when null) selects: inside the bounds and not empty.
@@ -130,7 +123,7 @@ OSErr CompressSequenceBegin(ImageSequence* seqID, PixMapHandle src, PixMapHandle
     sequence.width = frame.width;
     sequence.height = frame.height;
     sequence.maxSize = MaxCompressedSize(cType, frame.width, frame.height, settings.depth);
-    const ImageSequence id = NextSequenceId();
+    const ImageSequence id = NewSequenceNumber();
     Sequences().emplace(id, std::move(sequence));
     *seqID = id;
     return Succeed();
@@ -161,7 +154,7 @@ OSErr CompressSequenceFrame(ImageSequence seqID, PixMapHandle src, const Rect* s
   });
 }
 
-OSErr CDSequenceEnd(ImageSequence seqID) noexcept {
+OSErr EndCompressionSequence(ImageSequence seqID) noexcept {
   if (Sequences().erase(seqID) == 0) return Fail(paramErr);
   return Succeed();
 }

@@ -55,3 +55,6 @@ qtlayer_fuzz_target(movie_reader ${qtlayer_fuzz_dir}/movie_reader_fuzz.cpp
 qtlayer_fuzz_target(snd_resource ${qtlayer_fuzz_dir}/snd_resource_fuzz.cpp
   ${qtlayer_fuzz_dir}/snd_corpus ${qtlayer_format_sources}
   ${qtlayer_fuzz_dir}/../sound/snd_resource.cpp ${qtlayer_fuzz_dir}/../sound/sound_formats.cpp)
+qtlayer_fuzz_target(atom_container ${qtlayer_fuzz_dir}/atom_container_fuzz.cpp
+  ${qtlayer_fuzz_dir}/atom_corpus ${qtlayer_fuzz_dir}/../core/atom_containers.cpp
+  ${qtlayer_fuzz_dir}/../core/handles.cpp ${qtlayer_fuzz_dir}/../core/errors.cpp)
