@@ -185,6 +185,7 @@ build_ffmpeg() {
       --enable-avcodec --enable-avutil --enable-swscale \
       --enable-zlib --enable-decoder=h264,hevc,mpeg4,mpeg2video,prores,mjpeg,qtrle,rawvideo,png \
       --enable-decoder=adpcm_ima_qt --enable-encoder=adpcm_ima_qt \
+      --enable-decoder=mpeg1video \
       --enable-parser=h264,hevc,mpeg4video,mpegvideo,mjpeg,png \
       --enable-avfilter --enable-filter=buffer,buffersink,palettegen,paletteuse \
       --enable-encoder=mpeg4 \
