@@ -601,6 +601,66 @@ TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileS
   }
 }
 
+// A movie is opened for reading and gains write access only when it is saved. Where the file
+// cannot be written by then, from the start or since the script opened it, the save is refused
+// with wrPermErr, told on standard error, and the file keeps every byte. Root writes through any
+// permission on Linux, so the folder is a read-only mount there (a mount namespace of its own);
+// on Windows the file has the read-only attribute.
+TEST_F(MovieFileTest, AReadOnlyFileKeepsEveryByteAndTheFailedSaveIsTold) {
+  const bool windows = xolmhost::script::kTargetWindows;
+  const std::string folder = scratch.file("disk");
+  std::filesystem::create_directory(folder);
+  if (!windows &&
+      xolm::testing::RunCommand("unshare -rm mount --bind '" + folder + "' '" + folder + "' >/dev/null 2>&1").status != 0)
+    GTEST_SKIP() << "no mount namespaces here (unshare -rm), so no read-only folder for root";
+  const std::string path = folder + "/ro.mov";
+  const struct {
+    const char* name;
+    std::string makeReadOnly;  // run by the script after it opened and changed the movie; "" before
+  } cases[] = {
+      {"read-only when opened", ""},
+      {"made read-only after it was opened",
+       windows ? "attrib +r ro.mov" : "mount -o remount,ro,bind '" + folder + "'"},
+  };
+  const std::string host = "'" + std::string(XOLM_BIN_DIR) + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR +
+                           "' ro.bas 2>&1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;  // the file of the case before, with its attribute
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove(path, ignored);
+    const std::string made = Make("made.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be");
+    std::filesystem::rename(made, path);
+    const std::string original = ReadFile(path);
+    WriteFile(folder + "/ro.bas",
+              "Dim movie As EditableMovie = GetFolderItem(\"ro.mov\").OpenEditableMovie\n"
+              "movie.UserData.AddUserData(\"Mine\", \"changed\")\n"
+              "Dim sh As New Shell\n"
+              "If \"" + c.makeReadOnly + "\" <> \"\" Then sh.Execute(\"" + c.makeReadOnly + "\")\n"
+              "movie = Nil\n"
+              "Print \"done\"\n");
+    const bool before = c.makeReadOnly.empty();
+    std::string command;
+    if (windows) {
+      if (before)
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                               std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+      command = "cd '" + folder + "' && " + host;
+    } else {
+      command = "unshare -rm sh -c \"mount --bind disk disk && " +
+                std::string(before ? "mount -o remount,ro,bind disk && " : "") + "cd disk && " + host + "\"";
+      command = "cd '" + scratch.path() + "' && " + command;
+    }
+    const auto run = xolm::testing::RunCommand(command);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "EditableMovie: the movie was not saved into its file (result code -61)\r\ndone\n");
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 // Atoms the model does not interpret stay through saves that do not touch them: both of two
 // `udta` atoms of the movie (the first one holding the title), and an `edts` atom's children
 // other than its edit list when the track is written anew.
