@@ -1,5 +1,6 @@
 #include "qtlayer/core/components.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -24,6 +25,7 @@ OSErr CloseComponent(ComponentInstance ci) noexcept {
   QTLComponent* component = LiveComponent(ci);
   const OSErr err = component ? OSErr{noErr} : OSErr{invalidComponentID};
   if (component) {
+    if (component->releaseResources != nullptr) component->releaseResources(*component);
     LiveComponents().erase(component);
     delete component;
   }
@@ -31,8 +33,20 @@ OSErr CloseComponent(ComponentInstance ci) noexcept {
   return err;
 }
 
+int32_t CountOpenComponents(OSType componentType) noexcept {
+  return static_cast<int32_t>(std::count_if(LiveComponents().begin(), LiveComponents().end(),
+                                            [componentType](const QTLComponent* component) {
+                                              return componentType == 0 || component->type == componentType;
+                                            }));
+}
+
 QTLComponent* LiveComponent(ComponentInstance ci) noexcept {
   return ci != nullptr && LiveComponents().count(ci) != 0 ? ci : nullptr;
+}
+
+QTLComponent* LiveComponentOf(ComponentInstance ci, OSType type, OSType subType) noexcept {
+  QTLComponent* component = LiveComponent(ci);
+  return component && component->type == type && component->subType == subType ? component : nullptr;
 }
 
 }  // namespace qtl
