@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "qtlayer/dispatch.h"
@@ -31,6 +32,7 @@ class MovieFileData {
  private:
   std::string path_;
   std::string identity_;  // the file's canonical path while this object holds it
+  std::multiset<std::string>& filesInUse_;  // where identity_ is entered
   std::unique_ptr<MovieFileIO> io_;
   MovieFileLayout layout_;
   bool writable_;
