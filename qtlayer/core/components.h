@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qtlayer/dispatch.h"
+#include "qtlayer/core/reference_storage.h"
 
 // The standard sound dialog's settings, in the widths SCSetInfo and SCGetInfo exchange.
 struct StandardSoundSettings {
@@ -12,7 +13,7 @@ struct StandardSoundSettings {
   OSType compression = kTwosComplement;
 };
 
-struct QTLComponent {
+struct QTLComponent : qtl::NeverReusedStorage {
   OSType type = 0;
   OSType subType = 0;
   StandardSoundSettings sound;  // StandardCompressionType / StandardCompressionSubTypeSound

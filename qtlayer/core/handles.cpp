@@ -15,12 +15,13 @@
 #endif
 
 #include "qtlayer/core/errors.h"
+#include "qtlayer/core/reference_storage.h"
 
 namespace qtl {
 namespace {
 
 // The master pointer comes first, so a Handle is the address of the block record.
-struct HandleBlock {
+struct HandleBlock : NeverReusedStorage {
   Ptr data;
   Size size;
   Size capacity;
@@ -44,6 +45,13 @@ constexpr Size kSpareMinimum = 256 * 1024;
 constexpr Size kSpareMaximum = 16 * 1024 * 1024;  // so that at most 64 MB are kept
 std::array<SpareBlock, 4> g_spares{};  // most recently disposed of last; data null = empty
 
+// For the address sanitizer: the first `size` bytes of a block are usable, the slack up to its
+// capacity is not, so a read past a handle's size is reported even inside a reused block.
+void MarkUsable(void* data, Size size, Size capacity) noexcept {
+  ASAN_UNPOISON_MEMORY_REGION(data, static_cast<std::size_t>(size));
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(data) + size, static_cast<std::size_t>(capacity - size));
+}
+
 // A spare that holds `byteCount` without wasting more than a quarter of it; null when none.
 void* TakeSpare(Size byteCount, Size& capacity) noexcept {
   if (byteCount < kSpareMinimum) return nullptr;
@@ -53,7 +61,7 @@ void* TakeSpare(Size byteCount, Size& capacity) noexcept {
     void* data = spare.data;
     capacity = spare.capacity;
     spare = SpareBlock{};
-    ASAN_UNPOISON_MEMORY_REGION(data, capacity);
+    MarkUsable(data, byteCount, capacity);
     return data;
   }
   return nullptr;
@@ -62,7 +70,10 @@ void* TakeSpare(Size byteCount, Size& capacity) noexcept {
 // Keeps a large block as a spare, giving up the oldest spare when all are taken. A spare is
 // poisoned for the address sanitizer, so a read through a disposed-of handle is still caught.
 void FreeBlockData(void* data, Size capacity) noexcept {
-  if (capacity < kSpareMinimum || capacity > kSpareMaximum) return std::free(data);
+  if (capacity < kSpareMinimum || capacity > kSpareMaximum) {
+    ASAN_UNPOISON_MEMORY_REGION(data, static_cast<std::size_t>(capacity));
+    return std::free(data);
+  }
   SpareBlock& oldest = g_spares.front();
   if (oldest.data != nullptr) ASAN_UNPOISON_MEMORY_REGION(oldest.data, oldest.capacity);
   std::free(oldest.data);
@@ -94,9 +105,11 @@ Handle MakeHandle(Size byteCount, bool clear) noexcept {
   Size capacity = byteCount > 0 ? byteCount : 1;
   void* data = TakeSpare(byteCount, capacity);
   if (data != nullptr && clear) std::memset(data, 0, static_cast<std::size_t>(byteCount));
-  if (data == nullptr)
+  if (data == nullptr) {
     data = clear ? std::calloc(static_cast<std::size_t>(capacity), 1) : std::malloc(static_cast<std::size_t>(capacity));
-  auto* block = data != nullptr ? new (std::nothrow) HandleBlock{static_cast<Ptr>(data), byteCount,
+    if (data != nullptr) MarkUsable(data, byteCount, capacity);
+  }
+  auto* block = data != nullptr ? new (std::nothrow) HandleBlock{{}, static_cast<Ptr>(data), byteCount,
                                                                  capacity, 0}
                                 : nullptr;
   if (block != nullptr) {
@@ -131,14 +144,18 @@ bool Resize(HandleBlock& block, Size newSize) noexcept {
     // Grow geometrically so that repeated appends stay linear.
     const int64_t wanted = std::max<int64_t>(newSize, int64_t{block.capacity} * 3 / 2);
     const Size capacity = static_cast<Size>(std::min<int64_t>(wanted, kMaxHandleSize));
+    // realloc copies the whole old block, slack included.
+    ASAN_UNPOISON_MEMORY_REGION(block.data, static_cast<std::size_t>(block.capacity));
     void* moved = std::realloc(block.data, static_cast<std::size_t>(capacity));
     if (moved == nullptr) {
+      MarkUsable(block.data, block.size, block.capacity);
       SetMemError(memFullErr);
       return false;
     }
     block.data = static_cast<Ptr>(moved);
     block.capacity = capacity;
   }
+  MarkUsable(block.data, newSize, block.capacity);
   block.size = newSize;
   SetMemError(noErr);
   return true;

@@ -11,6 +11,7 @@
 #include "qtlayer/sound/resampler.h"
 #include "qtlayer/sound/sound_codecs.h"
 #include "qtlayer/sound/sound_formats.h"
+#include "qtlayer/core/reference_storage.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct SoundSide {
 
 }  // namespace
 
-struct QTLSoundConverter {
+struct QTLSoundConverter : qtl::NeverReusedStorage {
   SoundSide in, out;
   std::unique_ptr<qtl::sound::Ima4Decoder> decoder;
   std::unique_ptr<qtl::sound::Ima4Encoder> encoder;
