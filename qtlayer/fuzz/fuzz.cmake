@@ -54,3 +54,5 @@ qtlayer_fuzz_target(sample_description ${qtlayer_fuzz_dir}/sample_description_fu
   ${qtlayer_fuzz_dir}/description_corpus ${qtlayer_root}/movies/sample_descriptions.cpp)
 qtlayer_fuzz_target(esds ${qtlayer_fuzz_dir}/esds_fuzz.cpp ${qtlayer_fuzz_dir}/esds_corpus
   ${qtlayer_root}/movies/description_extensions.cpp)
+qtlayer_fuzz_target(exif ${qtlayer_fuzz_dir}/exif_fuzz.cpp ${qtlayer_fuzz_dir}/exif_corpus
+  ${CMAKE_SOURCE_DIR}/xolmhost/classes/exif_orientation.cpp)

@@ -10,6 +10,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "xolmhost/classes/exif_orientation.h"
+
 namespace xolmhost {
 namespace {
 
@@ -65,7 +67,11 @@ bool ReadJpeg(std::FILE* file, RgbImage* image) {
   }
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);  // EXIF
   jpeg_read_header(&info, TRUE);
+  int orientation = 1;
+  for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr && orientation == 1; m = m->next)
+    orientation = ExifOrientation(m->data, m->data_length);
   // CMYK (and its YCCK form) has no faithful RGB without the file's colour profile: refused.
   if (!PictureSizeAllowed(info.image_width, info.image_height) ||
       info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
@@ -99,7 +105,7 @@ bool ReadJpeg(std::FILE* file, RgbImage* image) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  return ApplyOrientation(*image, orientation);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ inline bool PictureSizeAllowed(uint64_t width, uint64_t height) {
 // The image in a PNG or JPEG file (told apart by their signatures); false for anything else,
 // for a damaged file, for a size PictureSizeAllowed refuses, for CMYK JPEG, and when there is
 // no memory for the pixels. Transparent PNG pixels are composited over white (the colour of a
-// new picture) in linear light; 16-bit and gamma-tagged PNG (gAMA) are converted to 8-bit sRGB; a JPEG's EXIF
-// orientation is not applied: the pixels come in the order the file stores them.
+// new picture) in linear light; 16-bit and gamma-tagged PNG (gAMA) are converted to 8-bit sRGB;
+// a JPEG's EXIF orientation is applied, as viewers apply it.
 bool ReadImageFile(const std::string& path, RgbImage* image);
 
 // Writes the image as an 8-bit RGB PNG under a temporary name, then renames it into place; the

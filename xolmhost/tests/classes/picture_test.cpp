@@ -308,5 +308,39 @@ TEST_F(PictureTest, PngTransparencyAndGamma) {
   EXPECT_NEAR(int(PicturePixel(grey.obj(), 0, 0) & 0xFF), 188, 2);
 }
 
+// A JPEG whose EXIF data says how the camera was held stands as viewers show it: the stored
+// 16 x 8 picture, red on the left and blue on the right, turned or mirrored.
+TEST_F(PictureTest, JpegExifOrientationIsApplied) {
+  const std::string stored = (dir / "stored.jpg").string();
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 8x8 xc:'#FF0000' -size 8x8 xc:'#0000FF' +append "
+                                      "-quality 95 " + stored).status, 0);
+  const std::string jpeg = FileBytes(stored);
+  struct Case {
+    int orientation;
+    int width, height;
+    int redX, redY, blueX, blueY;  // a point well inside each half where it lands
+  };
+  const Case cases[] = {{1, 16, 8, 2, 4, 13, 4}, {2, 16, 8, 13, 4, 2, 4}, {3, 16, 8, 13, 4, 2, 4},
+                        {6, 8, 16, 4, 2, 4, 13}, {8, 8, 16, 4, 13, 4, 2}, {5, 8, 16, 4, 2, 4, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    // APP1 right after the start of image: Exif, little-endian TIFF, one entry (0x0112, SHORT).
+    std::string app1 = std::string("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    app1 += static_cast<char>(c.orientation);
+    app1 += std::string(7, '\0');
+    const size_t length = app1.size() + 2;
+    const std::string segment = std::string("\xFF\xE1") + static_cast<char>(length >> 8) +
+                                static_cast<char>(length & 0xFF) + app1;
+    const std::string path = (dir / ("turned" + std::to_string(c.orientation) + ".jpg")).string();
+    std::ofstream(path, std::ios::binary) << jpeg.substr(0, 2) + segment + jpeg.substr(2);
+    const Value pic = host.invoke(host.folderItem(path), "OpenAsPicture");
+    ASSERT_FALSE(pic.isNil());
+    EXPECT_EQ(PictureWidth(pic.obj()), c.width);
+    EXPECT_EQ(PictureHeight(pic.obj()), c.height);
+    EXPECT_GT(PicturePixel(pic.obj(), c.redX, c.redY) >> 16, 0xE0u);
+    EXPECT_GT(PicturePixel(pic.obj(), c.blueX, c.blueY) & 0xFF, 0xE0u);
+  }
+}
+
 }  // namespace
 }  // namespace xolmhost
