@@ -1,8 +1,10 @@
 // SoundConverter and GetSoundConverter as a host program uses them: whole conversions of sample
 // strings in steps of the converter's input size, against ffmpeg and sox where they can tell.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string>
 #include <numbers>
 #include <cstring>
 #include <fstream>
@@ -95,6 +97,27 @@ TEST_F(SoundConverterTest, RateChangeKeepsTheTail) {
   const std::string sox = RunTool("sox -D -t raw -e signed -b 16 -L -c 2 -r 44100 '" + raw +
                                   "' -t raw -e mu-law -b 8 -c 1 - rate -h 48000");
   EXPECT_EQ(convert(c, samples).bytes().size(), sox.size());
+}
+
+// Upward rate changes keep their end: the resampler holds back thousands of frames, the whole
+// of a short sound, and the conversion gives them all, as many frames as sox does.
+TEST_F(SoundConverterTest, UpwardRateChangesKeepEveryFrame) {
+  struct RateCase {
+    int from, to;
+    size_t frames;
+  };
+  for (const RateCase r : {RateCase{8000, 44100, 8000}, RateCase{8000, 48000, 1000}, RateCase{200, 51200, 200}}) {
+    SCOPED_TRACE(std::to_string(r.from) + " to " + std::to_string(r.to));
+    const std::string samples = Tones(r.frames, 1, r.from);
+    const std::string raw = scratch.file("in.raw");
+    std::ofstream(raw, std::ios::binary) << samples;
+    const size_t sox = RunTool("sox -D -t raw -e signed -b 16 -L -c 1 -r " + std::to_string(r.from) + " '" +
+                               raw + "' -t raw -e signed -b 16 -L - rate -h " + std::to_string(r.to)).size();
+    const Value c = converter(format(r.from, 16, 1, "sowt"), format(r.to, 16, 1, "sowt"));
+    ASSERT_FALSE(c.isNil());
+    const size_t ours = convert(c, samples).bytes().size();
+    EXPECT_LE(std::max(ours, sox) - std::min(ours, sox), 2u) << ours / 2 << " frames, sox " << sox / 2;
+  }
 }
 
 // Big-endian 32-bit float samples ('fl32').
