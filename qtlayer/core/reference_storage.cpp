@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>  // no-op macros unless the address sanitizer is on
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
+#include "qtlayer/core/memory_poisoning.h"
 
 namespace qtl {
 namespace {
