@@ -293,7 +293,7 @@ TEST_F(PictureTest, ImagesTooLargeOrCmykGiveNil) {
 TEST_F(PictureTest, PngTransparencyAndGamma) {
   const std::string clear = (dir / "clear.png").string(), linear = (dir / "linear.png").string();
   ASSERT_EQ(xolm::testing::RunCommand("convert -size 3x1 xc:none -fill '#FF0000' -draw 'point 0,0' "
-                                      "-fill '#0000FF80' -draw 'point 2,0' PNG32:" + clear).status, 0);
+                                      "-fill '#0000FF80' -draw 'point 2,0' " + clear).status, 0);
   ASSERT_EQ(xolm::testing::RunCommand("convert -size 1x1 xc:'rgb(128,128,128)' -set gamma 1.0 " + linear).status, 0);
   const Value pic = host.invoke(host.folderItem(clear), "OpenAsPicture");
   ASSERT_FALSE(pic.isNil());
