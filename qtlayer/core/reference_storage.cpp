@@ -11,9 +11,9 @@ namespace {
 // Records are cut from slabs one after another and never given back. Each slab starts with the
 // address of the one before, so that all stay reachable (nothing for a leak checker to report).
 constexpr std::size_t kSlabBytes = 64 * 1024;
-constexpr std::size_t kAlignment = alignof(std::max_align_t);
-// Poisoned bytes after each record, so that an overrun of one into the next is still reported.
-constexpr std::size_t kGap = kAlignment;
+// No record needs more (64-bit counts, doubles); it is also the address sanitizer's granule, so
+// each record's poisoning is its own.
+constexpr std::size_t kAlignment = 8;
 
 struct Slab {
   Slab* previous;
@@ -26,7 +26,7 @@ char* g_free = nullptr;   // the unused rest of the newest slab
 std::size_t g_left = 0;
 
 void* Allocate(std::size_t size) noexcept {
-  const std::size_t span = (size + kGap + kAlignment - 1) / kAlignment * kAlignment;
+  const std::size_t span = (size + kAlignment - 1) / kAlignment * kAlignment;
   if (span > g_left) {
     const std::size_t bytes = std::max(kSlabBytes, kHeader + span);
     auto* slab = static_cast<Slab*>(std::malloc(bytes));
