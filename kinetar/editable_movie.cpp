@@ -1,9 +1,11 @@
 #include "kinetar/editable_movie.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "host/references.h"
+#include "kinetar/platform.h"
 #include "kinetar/quicktime.h"
 #include "kinetar/user_data.h"
 
@@ -117,14 +119,28 @@ int32_t MovieDataSize(xolm::ObjectRef self, int32_t startTime, int32_t durationT
   return qt::GetMovieDataSize(MovieData(self).movie, startTime, durationTime);
 }
 
+namespace {
+
+// The destructor has no caller to hand a failed save to: it is written on the debugger line.
+void ReportFailedSave(OSErr err) noexcept {
+  char line[96];
+  std::snprintf(line, sizeof line, "EditableMovie: the movie was not saved into its file (result code %d)\r\n",
+                static_cast<int>(err));
+  DebuggerOutput(line);
+}
+
+}  // namespace
+
 void DestroyEditableMovie(xolm::ObjectRef self) noexcept {
   EditableMovieData& data = MovieData(self);
+  OSErr saved = noErr;
   if (data.isNewFile) {
     int16_t resourceId = 0;
-    qt::AddMovieResource(data.movie, data.fileRefNum, &resourceId, nullptr);
+    saved = qt::AddMovieResource(data.movie, data.fileRefNum, &resourceId, nullptr);
   } else if (data.hasFile) {
-    qt::UpdateMovieResource(data.movie, data.fileRefNum, data.resourceId, nullptr);
+    saved = qt::UpdateMovieResource(data.movie, data.fileRefNum, data.resourceId, nullptr);
   }
+  if (saved != noErr) ReportFailedSave(saved);
   if (data.movie != nullptr) {
     ForgetUserData(qt::GetMovieUserData(data.movie));
     qt::DisposeMovie(data.movie);

@@ -15,34 +15,45 @@ namespace pipewick::win32 {
 using VersionQuery = BOOL(WINAPI*)(LPOSVERSIONINFOA);
 extern VersionQuery versionQuery;
 
+// The folder the interpreter is started from: the system folder for cmd.exe, the Windows folder
+// for command.com (where that family keeps it). Tests point it at a folder of their own.
+using InterpreterFolder = std::wstring (*)(bool ntFamily);
+extern InterpreterFolder interpreterFolder;
+
+// Puts the interpreter into the run's job. Tests make it fail, as it does where jobs cannot nest.
+using JobAssignment = BOOL(WINAPI*)(HANDLE job, HANDLE process);
+extern JobAssignment assignToJob;
+
 // True on the NT family (platform identifier 2).
 bool IsNtFamily();
 
-// The text in the wide form, converted from the ANSI code page with its terminating zero.
+// The text in the wide form, converted from the ANSI code page.
 std::wstring Widened(const std::string& text);
 
-// GetTempPathA; ends with a path separator; "" when the system gives none.
-std::string TempDirectory();
+// The temporary folder (GetTempPathW; GetTempPathA on the other family), ending with a path
+// separator; "" when the system gives none.
+std::wstring TempDirectory(bool ntFamily);
 
 // A temporary file this run created, open for writing until closeHandle. Deleted by its path
 // (wide or ANSI form, as it was made) when it goes.
 class OutputFile {
  public:
   OutputFile() = default;
-  OutputFile(HANDLE handle, std::string path, bool wide) : handle_(handle), path_(std::move(path)), wide_(wide) {}
+  OutputFile(HANDLE handle, std::wstring path, bool wide) : handle_(handle), path_(std::move(path)), wide_(wide) {}
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   ~OutputFile();
 
   bool made() const { return !path_.empty(); }
   HANDLE handle() const { return handle_; }
-  const std::string& path() const { return path_; }
+  const std::wstring& path() const { return path_; }
   void closeHandle();
+  // Deletes the file, trying again for up to `patienceMs` while a process still holds it open.
+  void discard(DWORD patienceMs = 0);
 
  private:
-  void discard();
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  std::string path_;
+  std::wstring path_;
   bool wide_ = false;
 };
 
@@ -50,6 +61,6 @@ class OutputFile {
 // numbered names, each drawn from `tick` just before the attempt and never one already tried,
 // then a unique name the system makes. `ntFamily` picks the wide forms and the first attempt's
 // sharing; on the other family the handle is inheritable, to become the child's output.
-OutputFile CreateOutputFile(const std::string& directory, bool ntFamily, uint32_t (*tick)() = nullptr);
+OutputFile CreateOutputFile(const std::wstring& directory, bool ntFamily, uint32_t (*tick)() = nullptr);
 
 }  // namespace pipewick::win32

@@ -146,7 +146,9 @@ enum {
   noMovieFound = -2048,
   featureUnsupported = -2053,
   badComponentSelector = -2070,   /* component call we do not implement */
-  qtlNotBound = -2095             /* the caller's own: the library is not (yet) bound */
+  qtlNotBound = -2095,            /* the caller's own: the library is not (yet) bound */
+  fileChangedErr = -2096          /* another program changed or replaced the file since it was
+                                     opened: nothing is written into it */
 };
 
 /* Decompression results (frames of movies). */

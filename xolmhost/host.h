@@ -69,6 +69,11 @@ struct HostError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A library that loads but exports no XOLMPluginMain: a support library, not a plug-in.
+struct NotAPlugin : HostError {
+  using HostError::HostError;
+};
+
 // Locking and releasing through the active host; nothing happens when none is alive.
 void LockValue(StringValue* s) noexcept;
 void LockValue(ObjectValue* o) noexcept;

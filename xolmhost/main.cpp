@@ -1,6 +1,7 @@
 // xolmhost: the reference host's command line.
 //   xolmhost inspect PLUGIN...   list what each plug-in registers
 //   xolmhost run SCRIPT.bas       run a host-language script (xolmhost run --help)
+//   xolmhost help                 the usage, as --help
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: xolmhost inspect PLUGIN...\n"
     "       xolmhost run [--plugins DIR] [--plugin FILE]... SCRIPT.bas|-\n"
-    "       xolmhost --help | --version\n"
+    "       xolmhost help | --help | --version\n"
     "\n"
     "  inspect   lists what each plug-in file registers, in registration order\n"
     "  run       runs a script of the host language against the plug-ins (xolmhost run --help)\n";
@@ -25,15 +26,20 @@ constexpr const char* kInspectUsage =
     "host of its own and lists its interface version, global methods, class extensions and\n"
     "classes with their properties and methods, in registration order.\n"
     "\n"
-    "Exit status: 0 when every file is a plug-in that registers well-formed records and leaves\n"
-    "the host's reference accounting clean; 1 otherwise (the reason on standard error).\n";
+    "A file that loads but is no plug-in (a support library such as the media library) is named\n"
+    "as such in the listing and does not fail it.\n"
+    "\n"
+    "Exit status: 0 when every plug-in registers well-formed records and leaves the host's\n"
+    "reference accounting clean; 1 otherwise (the reason on standard error), and for a command\n"
+    "line the tool cannot use.\n";
 
 bool IsHelp(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0; }
 
-// A command line the tool cannot use: what was wrong, and where to read more.
+// A command line the tool cannot use: what was wrong, and where to read more. Status 1, as run's
+// own mistakes, since run gives 2 for a reference leak.
 int Misuse(const std::string& what, const char* helpCommand) {
   std::cerr << "xolmhost: " << what << " (" << helpCommand << " shows the usage)\n";
-  return 2;
+  return 1;
 }
 
 int Inspect(int argc, char** argv) {
@@ -50,6 +56,9 @@ int Inspect(int argc, char** argv) {
     try {
       const xolmhost::Plugin& plugin = host.load(argv[i]);
       xolmhost::PrintRegistrations(plugin, host, std::cout);
+      if (i + 1 < argc) std::cout << "\n";
+    } catch (const xolmhost::NotAPlugin& e) {
+      std::cout << e.what() << "\n";
       if (i + 1 < argc) std::cout << "\n";
     } catch (const xolmhost::HostError& e) {
       std::cerr << "xolmhost: " << e.what() << "\n";
@@ -71,9 +80,10 @@ int Inspect(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   xolmhost::UseBinaryStandardStreams();
+  xolmhost::ShowPluginDiagnostics();
   if (argc < 2) return Misuse("no command given", "xolmhost --help");
   const std::string command = argv[1];
-  if (IsHelp(argv[1])) {
+  if (IsHelp(argv[1]) || command == "help") {
     std::cout << kUsage;
     return 0;
   }

@@ -152,7 +152,7 @@ Plugin& Host::load(const std::string& path, bool freshCopy) {
   if (!handle) throw HostError(path + ": not a loadable plug-in: " + error);
   using Main = void (*)(void* (*)(const char*));
   auto main = reinterpret_cast<Main>(LibrarySymbol(handle, "XOLMPluginMain"));
-  if (!main) throw HostError(path + ": has no XOLMPluginMain");
+  if (!main) throw NotAPlugin(path + ": not a plug-in (it exports no XOLMPluginMain)");
   auto plugin = std::make_unique<Plugin>();
   plugin->path = path;
   plugin->handle = handle;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
@@ -90,23 +91,37 @@ void PrintPairs(const PairReporter& reporter, std::span<const Pair> pairs) {
     const double* baseline = reporter.SecondsOf(p.baseline);
     if (!ours || !baseline || *ours <= 0) continue;
     if (!header) {
-      std::printf("\n%-44s %10s %10s %7s  %s\n", "pair (ratio = baseline time / ours)", "ours",
-                  "baseline", "ratio", "goal");
+      std::printf("\n%s\n", PairHeading().c_str());
       header = true;
     }
-    const double ratio = *baseline / *ours;
-    std::string goal;
-    if (p.goal > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, ">= %.2f%s", p.goal, ratio < p.goal ? " (below)" : "");
-      goal = text;
-    }
-    std::printf("%-44s %10s %10s %7.2f  %s\n", p.workload, Shown(*ours).c_str(),
-                Shown(*baseline).c_str(), ratio, goal.c_str());
+    std::printf("%s\n", PairLine(p, *ours, *baseline).c_str());
   }
 }
 
 }  // namespace
+
+std::string PairHeading() {
+  char text[128];
+  std::snprintf(text, sizeof text, "%7s  %-16s %10s %10s  %s", "ratio", "goal", "ours", "baseline",
+                "pair (ratio = baseline time / ours): workload, against baseline");
+  return text;
+}
+
+std::string PairLine(const Pair& pair, double oursSeconds, double baselineSeconds) {
+  char ratio[32];
+  std::snprintf(ratio, sizeof ratio, "%.2f", baselineSeconds / oursSeconds);
+  std::string goal;
+  if (pair.goal > 0) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.2f", pair.goal);
+    // Compared as printed, so that the mark agrees with the figures beside it.
+    goal = std::string(">= ") + shown + (std::strtod(ratio, nullptr) < std::strtod(shown, nullptr) ? " (below)" : "");
+  }
+  char columns[96];
+  std::snprintf(columns, sizeof columns, "%7s  %-16s %10s %10s  ", ratio, goal.c_str(), Shown(oursSeconds).c_str(),
+                Shown(baselineSeconds).c_str());
+  return columns + std::string(pair.workload) + ", against " + pair.baseline;
+}
 
 int RunWithPairs(int argc, char** argv, std::span<const Pair> pairs) {
   benchmark::Initialize(&argc, argv);

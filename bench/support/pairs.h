@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 namespace xolm::bench {
 
@@ -18,6 +19,13 @@ struct Pair {
 // Runs the benchmarks the command line selects and prints the pair lines. The ratio is the
 // baseline's time over ours: above 1 means ours is faster.
 int RunWithPairs(int argc, char** argv, std::span<const Pair> pairs);
+
+// The heading of the pair lines, and one line: ratio, goal, our time, the baseline's time in
+// columns of fixed width, then the workload and the baseline's name, so that lines of every
+// program align however long their names are. "(below)" marks a ratio below the goal as both
+// are printed (a ratio printed 1.00 never falls short of a goal of 1.00).
+std::string PairHeading();
+std::string PairLine(const Pair& pair, double oursSeconds, double baselineSeconds);
 
 }  // namespace xolm::bench
 

@@ -7,7 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "kinetar/tests/movie_fixture.h"
+#include "test_support/platform.h"
+#include "xolmhost/script/platform.h"
 
 namespace kinetar::testing {
 namespace {
@@ -176,6 +180,19 @@ class MovieFileTest : public KinetarTest {
     Object userData = host.get(movie, "UserData").obj();
     host.invoke(userData, "UserDataCount", {"\xA9too"});
   }
+  // The samples a walk of the track (FindFirstSample, then FindNextSample up to the end) stops at.
+  int32_t WalkCount(const Object& movie, int32_t index) {
+    Object track = host.invoke(movie, "Track", {index}).obj();
+    int32_t steps = 0;
+    for (host.invoke(track, "FindFirstSample"); !host.get(movie, "EOF").b() && steps < 100000; ++steps)
+      host.invoke(track, "FindNextSample");
+    return steps;
+  }
+  // The packets of one stream that ffprobe reads.
+  int32_t PacketCount(const std::string& path, int stream) {
+    return std::stoi(RunTool("ffprobe -v error -count_packets -select_streams " + std::to_string(stream) +
+                             " -show_entries stream=nb_read_packets -of csv=p=0 '" + path + "'"));
+  }
   void AddItem(const std::string& path, const std::string& type, const std::string& value) {
     Object movie = openMovie(path);
     ASSERT_FALSE(movie.isNil()) << path;
@@ -325,28 +342,129 @@ TEST_F(MovieFileTest, AChangedTrackKeepsEveryAtomItDoesNotInterpret) {
 }
 
 TEST_F(MovieFileTest, FilesThatCannotBeHeldWholeAreRefusedAndLeftAlone) {
-  const std::string h264 = kVideo + "-c:v libx264 -g 5 ";
-  std::vector<std::string> paths = {
-      Make("fragmented.mp4", h264 + "-movflags frag_keyframe+empty_moov"),
-      Make("fragmented.mov", h264 + "-movflags frag_keyframe+empty_moov"),
-      Make("fragmented_moov_first.mp4", h264 + "-movflags frag_keyframe"),
-  };
   // Sample data in another file: the data reference loses its "in this file" flag.
-  const std::string elsewhere = Make("elsewhere.mp4", h264);
-  std::string bytes = ReadFile(elsewhere);
+  const std::string path = Make("elsewhere.mp4", kVideo + "-c:v libx264 -g 5");
+  std::string bytes = ReadFile(path);
   const size_t url = bytes.find("url ");
   ASSERT_NE(url, std::string::npos);
   bytes[url + 7] = 0;
-  WriteFile(elsewhere, bytes);
-  paths.push_back(elsewhere);
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
+  WriteFile(path, bytes);
+  const std::string original = ReadFile(path);
+  const auto modified = std::filesystem::last_write_time(path);
+  EXPECT_TRUE(openMovie(path).isNil());
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_EQ(std::filesystem::last_write_time(path), modified);
+}
+
+// Fragmented movies open with the samples of every fragment: each track walks every packet
+// ffprobe reads, and the title is there. Changed, such a movie is not saved (a movie atom would
+// leave its fragments out): the file stays byte for byte as it was.
+TEST_F(MovieFileTest, FragmentedMoviesOpenWithEveryPacketAndAreNotSaved) {
+  const std::string sources = kVideo + kSound + "-c:v libx264 -g 5 -bf 2 -c:a aac -metadata title=Recorded ";
+  for (const auto& [name, flags] : std::vector<std::pair<std::string, std::string>>{
+           {"empty_moov.mp4", "-movflags frag_keyframe+empty_moov"},
+           {"moov_first.mov", "-movflags frag_keyframe"},
+           {"dash.mp4", "-movflags frag_keyframe+empty_moov+default_base_moof+separate_moof+dash"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = Make(name, sources + flags);
     const std::string original = ReadFile(path);
     const auto modified = std::filesystem::last_write_time(path);
-    EXPECT_TRUE(openMovie(path).isNil());
+    {
+      Object movie = openMovie(path);
+      ASSERT_FALSE(movie.isNil());
+      ASSERT_EQ(host.get(movie, "TrackCount").i(), 2);
+      EXPECT_EQ(host.get(movie, "Duration").d(), 2.0);
+      for (int32_t track = 1; track <= 2; ++track) {
+        EXPECT_EQ(WalkCount(movie, track), PacketCount(path, track - 1)) << "track " << track;
+        Object t = host.invoke(movie, "Track", {track}).obj();
+        EXPECT_EQ("duration_ts=" + std::to_string(host.get(t, "TimeDuration").i()) + "\n",
+                  Probe(path, "stream=duration_ts", std::to_string(track - 1)))
+            << "track " << track;
+      }
+      if (name.ends_with(".mov")) {
+        Value title;
+        Object userData = host.get(movie, "UserData").obj();
+        EXPECT_TRUE(host.invoke(userData, "GetUserData", {"\xA9nam", 1, xolmhost::ByRef(title)}).b());
+        EXPECT_NE(title.bytes().find("Recorded"), std::string::npos);
+      }
+      host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Xolm", "changed"});
+      Object track = host.invoke(movie, "Track", {1}).obj();
+      host.set(track, "Enabled", false);
+    }
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(std::filesystem::last_write_time(path), modified);
   }
+}
+
+// A movie whose movie atom is compressed (as authoring tools wrote them for the web) opens as
+// the original does; saved, it gets an uncompressed movie atom that ffmpeg reads as the original.
+TEST_F(MovieFileTest, ACompressedMovieOpensAndIsSavedUncompressed) {
+  const std::string path = Make("compressed.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be -metadata title=Packed");
+  const std::string original = ReadFile(path), packets = Packets(path);
+  const Atom moov = *FirstAt(AtomsOf(original), "moov");
+  ASSERT_EQ(moov.offset + moov.bytes.size(), original.size());
+  uLongf length = compressBound(uLong(moov.bytes.size()));
+  std::string data(length, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(data.data()), &length,
+                      reinterpret_cast<const Bytef*>(moov.bytes.data()), uLong(moov.bytes.size()), 9),
+            Z_OK);
+  data.resize(length);
+  std::string cmov(40, '\0');
+  PutBigEndian32(cmov, 0, uint32_t(40 + data.size()));
+  cmov.replace(4, 4, "moov");
+  PutBigEndian32(cmov, 8, uint32_t(32 + data.size()));
+  cmov.replace(12, 4, "cmov");
+  PutBigEndian32(cmov, 16, 12);
+  cmov.replace(20, 8, "dcomzlib");
+  PutBigEndian32(cmov, 28, uint32_t(12 + data.size()));
+  cmov.replace(32, 4, "cmvd");
+  PutBigEndian32(cmov, 36, uint32_t(moov.bytes.size()));
+  WriteFile(path, original.substr(0, moov.offset) + cmov + data);
+  ASSERT_EQ(Packets(path), packets);  // ffmpeg reads it as the original
+
+  int32_t steps = 0;
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    EXPECT_EQ(host.get(movie, "TrackCount").i(), 2);
+    steps = WalkCount(movie, 1);
+    EXPECT_EQ(steps, PacketCount(path, 0));
+    host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Xolm", "saved"});
+  }
+  EXPECT_EQ(Packets(path), packets);
+  EXPECT_EQ(ItemCount(path, "Xolm"), 1);
+  EXPECT_EQ(ItemCount(path, "\xA9nam"), 1);
+  EXPECT_NE(FirstAt(AtomsOf(ReadFile(path)), "moov/mvhd"), nullptr);
+  Object movie = openMovie(path);
+  EXPECT_EQ(WalkCount(movie, 1), steps);
+}
+
+// Samples that the time-to-sample table gives no duration (every delta patched to 0) are each
+// still a step of the walk: the walk is that of the file before the patch, every video packet
+// that ffprobe reads among its steps.
+TEST_F(MovieFileTest, SamplesOfNoDurationAreEachAStepOfTheWalk) {
+  const std::string path = Make("zero_deltas.mp4", kVideo + kSound + "-c:v libx264 -bf 2 -c:a aac");
+  std::vector<int32_t> walks;
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    for (int32_t track = 1; track <= 2; ++track) walks.push_back(WalkCount(movie, track));
+  }
+  std::string bytes = ReadFile(path);
+  int tables = 0;
+  for (const Atom& atom : AtomsOf(bytes)) {
+    if (!atom.path.ends_with("/stts")) continue;
+    ++tables;
+    for (uint32_t i = 0, n = BigEndian32(atom.bytes, 12); i < n; ++i)
+      PutBigEndian32(bytes, atom.offset + 20 + 8 * size_t(i), 0);
+  }
+  ASSERT_EQ(tables, 2);
+  WriteFile(path, bytes);
+  Object movie = openMovie(path);
+  ASSERT_FALSE(movie.isNil());
+  EXPECT_EQ(WalkCount(movie, 1), PacketCount(path, 0));
+  EXPECT_EQ(WalkCount(movie, 1), walks[0]);
+  EXPECT_EQ(WalkCount(movie, 2), walks[1]);
 }
 
 // Two movies over one file, both changed, both released: the second save finds the file changed
@@ -387,6 +505,152 @@ TEST_F(MovieFileTest, StrayBytesAtTheEndAreWrittenOverWhenTheMovieGrows) {
   const std::vector<Atom> atoms = AtomsOf(ReadFile(path));
   EXPECT_TRUE(std::none_of(atoms.begin(), atoms.end(),
                            [](const Atom& a) { return a.path.ends_with("(unreadable)"); }));
+}
+
+// A file that another program wrote anew after the movie was opened (ffmpeg over it in place, or
+// a new file renamed over its path) is that program's: the save is refused and reported, and the
+// file stays byte for byte as that program left it.
+TEST_F(MovieFileTest, AFileAnotherProgramRewroteIsLeftAsItLeftItAndTheSaveReported) {
+  const std::string other = kVideo + "-c:v mjpeg -t 1 -metadata title=Other";
+  const struct {
+    const char* name;
+    std::string rewrite;  // the command, after which `path` holds the other program's file
+  } cases[] = {
+      {"in place", "ffmpeg -v quiet -y " + other + " '@'"},
+      {"renamed over it", "ffmpeg -v quiet -y " + other + " '@.new.mov' && mv '@.new.mov' '@'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make("rewritten.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be");
+    std::string command = c.rewrite;
+    for (size_t at; (at = command.find('@')) != std::string::npos;)
+      command.replace(at, 1, xolm::testing::ShellPath(path));
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    host.invoke(host.get(movie, "UserData").obj(), "AddUserData", {"Mine", std::string(100, 'm')});
+    RunTool(command);
+    const std::string theirs = ReadFile(path);
+    ASSERT_NE(theirs.find("Other"), std::string::npos);
+    xolm::testing::StartCapturingDebuggerOutput();
+    movie = Object{};
+    EXPECT_EQ(xolm::testing::CapturedDebuggerOutput(),
+              "EditableMovie: the movie was not saved into its file (result code -2096)\r\n");
+    EXPECT_EQ(ReadFile(path), theirs);
+  }
+}
+
+// Through the reference host's command line, as a script's author sees it: a save that fails —
+// a tail that does not parse, a full disk (a small tmpfs of a mount namespace of its own), every
+// write past the process's file-size limit (prlimit) — is told on standard error, the script runs
+// on, and the file is as it was and no larger.
+TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileStaysAsItWas) {
+  enum class Failure { damagedTail, fullDisk, sizeLimit };
+  const struct {
+    const char* name;
+    std::string flags;  // ffmpeg's
+    Failure failure;
+  } cases[] = {
+      {"a tail that does not parse", "", Failure::damagedTail},
+      {"full disk, movie atom last", "", Failure::fullDisk},
+      {"full disk, movie atom first", "-movflags +faststart", Failure::fullDisk},
+      {"file-size limit, movie atom last", "", Failure::sizeLimit},
+      {"file-size limit, movie atom first", "-movflags +faststart", Failure::sizeLimit},
+  };
+  WriteFile(scratch.file("grow.bas"),
+            "Dim movie As EditableMovie = GetFolderItem(\"grow.mov\").OpenEditableMovie\n"
+            "Dim text As String\n"
+            "For i As Integer = 1 To 2000\n"
+            "  text = text + \"0123456789\"\n"
+            "Next\n"
+            "movie.UserData.AddUserData(\"Grow\", text)\n"
+            "movie = Nil\n"
+            "Print \"done\"\n");
+  const std::string host = "'" + std::string(XOLM_BIN_DIR) + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR +
+                           "' grow.bas 2>&1";
+  const auto have = [](const std::string& tool) {
+    return xolm::testing::RunCommand(tool + " >/dev/null 2>&1").status == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Neither a file-size limit nor a mount namespace for a Windows program.
+    std::filesystem::create_directory(scratch.file("disk"));
+    if (c.failure == Failure::fullDisk &&
+        (xolmhost::script::kTargetWindows ||
+         !have("unshare -rm mount -t tmpfs -o size=4096 tmpfs '" + scratch.file("disk") + "'")))
+      continue;
+    if (c.failure == Failure::sizeLimit && (xolmhost::script::kTargetWindows || !have("prlimit --version")))
+      continue;
+    const std::string path = Make("grow.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be " + c.flags);
+    if (c.failure == Failure::damagedTail) WriteFile(path, ReadFile(path) + std::string("\x7F\0\0\0junk\1\2\3", 11));
+    const std::string original = ReadFile(path);
+    std::string command = host, after = path;
+    if (c.failure == Failure::sizeLimit) command = "prlimit --fsize=" + std::to_string(original.size() + 100) + " " + host;
+    if (c.failure == Failure::fullDisk) {
+      // Room for the file and a page more; the file comes back out as the save left it.
+      const size_t room = (original.size() / 4096 + 2) * 4096;
+      command = "unshare -rm sh -c \"mount -t tmpfs -o size=" + std::to_string(room) +
+                " tmpfs disk && cp grow.mov grow.bas disk/ && cd disk && " + host +
+                "; cp grow.mov ../grow.after\"";
+      after = scratch.file("grow.after");
+    }
+    const auto run = xolm::testing::RunCommand("cd '" + scratch.path() + "' && " + command);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "EditableMovie: the movie was not saved into its file (result code -36)\r\ndone\n");
+    EXPECT_EQ(ReadFile(after), original);
+  }
+}
+
+// Atoms the model does not interpret stay through saves that do not touch them: both of two
+// `udta` atoms of the movie (the first one holding the title), and an `edts` atom's children
+// other than its edit list when the track is written anew.
+TEST_F(MovieFileTest, SecondUserDataAtomsAndEditAtomsOtherThanTheEditListStay) {
+  const std::string path = Make("atoms.mov", kVideo + "-c:v mpeg4 -metadata title=First");
+  const std::string secondUserData("\0\0\0\x14udta\0\0\0\x0cXtraabcd", 20);
+  const std::string uuid("\0\0\0\x1cuuid0123456789abcdefkept", 28);
+  const std::string original =
+      InsertAfter(InsertAfter(ReadFile(path), "moov/udta", secondUserData), "moov/trak/edts/elst", uuid);
+  ASSERT_EQ(AtomsUnder(AtomsOf(original), "moov/udta").size(), 5u);  // two, with three items
+  ASSERT_NE(FirstAt(AtomsOf(original), "moov/trak/edts/uuid"), nullptr);
+  WriteFile(path, original);
+  {
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    Object track = host.invoke(movie, "Track", {1}).obj();
+    host.set(track, "Enabled", false);
+  }
+  std::vector<Atom> after = AtomsOf(ReadFile(path));
+  EXPECT_NE(AtomsUnder(after, "moov/trak/tkhd"), AtomsUnder(AtomsOf(original), "moov/trak/tkhd"));
+  EXPECT_EQ(AtomsUnder(after, "moov/udta"), AtomsUnder(AtomsOf(original), "moov/udta"));
+  EXPECT_EQ(AtomsUnder(after, "moov/trak/edts/uuid"), AtomsUnder(AtomsOf(original), "moov/trak/edts/uuid"));
+
+  AddItem(path, "Xolm", "added");
+  EXPECT_EQ(Probe(path, "format_tags=title"), "TAG:title=First\n");
+  EXPECT_EQ(ItemCount(path, "Xtra"), 1);
+  EXPECT_EQ(ItemCount(path, "Xolm"), 1);
+}
+
+// A value set to what it already is changes nothing, and a save keeps the durations it did not
+// change as the file stores them (ffmpeg rounds them its own way).
+TEST_F(MovieFileTest, NothingChangedIsNothingWrittenAndUnchangedDurationsStayAsStored) {
+  const std::string noEdits = Make("no_edits.mp4", kVideo + kSound + "-c:v mpeg4 -c:a ac3 -use_editlist 0");
+  const std::string original = ReadFile(noEdits);
+  {
+    Object movie = openMovie(noEdits);
+    ASSERT_FALSE(movie.isNil());
+    for (int32_t i = 1; i <= host.get(movie, "TrackCount").i(); ++i) {
+      Object track = host.invoke(movie, "Track", {i}).obj();
+      host.set(track, "TrackOffset", host.get(track, "TrackOffset").i());
+    }
+  }
+  EXPECT_EQ(ReadFile(noEdits), original);
+
+  const std::string ac3 = Make("ac3.mp4", "-f lavfi -i sine=sample_rate=44100:duration=3 -c:a ac3 -use_editlist 0");
+  const std::string durations = Probe(ac3, "format=duration:stream=duration");
+  ASSERT_NE(durations.find("3.031"), std::string::npos) << durations;  // not what the samples add up to
+  AddItem(ac3, "Xolm", "added");
+  EXPECT_EQ(ItemCount(ac3, "Xolm"), 1);
+  EXPECT_EQ(Probe(ac3, "format=duration:stream=duration"), durations);
 }
 
 // A track the program made but never filled has no sample description; its file must still be

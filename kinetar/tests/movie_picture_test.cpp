@@ -2,6 +2,8 @@
 // picture equals ffmpeg's own decode of the frame (-vf select), at positions forward and back.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,13 @@ class MoviePictureTest : public KinetarTest {
     for (size_t at = 0; at + size <= raw.size(); at += size) result.push_back(raw.substr(at, size));
     EXPECT_EQ(result.size(), frames.size());
     return result;
+  }
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
   // PSNR of a host picture against rgb24 pixels; infinity when equal.
   static double psnr(const Object& picture, const std::string& rgb) {
@@ -78,6 +87,52 @@ TEST_F(MoviePictureTest, PictureIsTheFrameAtPositionForwardAndBack) {
       EXPECT_GE(psnr(picture, expected[at]), c.minPsnr) << c.name << " frame " << k;
       EXPECT_EQ(xolmhost::PictureDescriptionLocks(picture), 0);
     }
+  }
+}
+
+// Movies in the layouts that recorders write (fragments after an empty movie atom, the first
+// fragment inside the movie atom, DASH) and one whose samples were given no durations: a walk of
+// the track stops at every frame in display order, each picture ffmpeg's decode of that frame.
+TEST_F(MoviePictureTest, EveryStepOfAWalkIsTheNextFrameFfmpegDecodes) {
+  const std::string h264 = kSource + " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p ";
+  std::vector<int> frames(2 * kRate);
+  for (int k = 0; k < 2 * kRate; ++k) frames[size_t(k)] = k;
+  const struct {
+    const char* name;
+    const char* flags;
+  } cases[] = {
+      {"empty_moov.mp4", "-movflags frag_keyframe+empty_moov"},
+      {"moov_first.mp4", "-movflags frag_keyframe"},
+      {"dash.mp4", "-movflags frag_keyframe+empty_moov+default_base_moof+separate_moof+dash"},
+      {"zero_deltas.mov", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = made(c.name, h264 + c.flags);
+    const std::vector<std::string> expected = ffmpegFrames(path, frames);
+    ASSERT_EQ(expected.size(), frames.size());
+    if (std::string(c.name) == "zero_deltas.mov") {
+      // Every time-to-sample delta of the one track (its movie atom ends the file) set to 0.
+      std::string bytes = readFile(path);
+      const size_t stts = bytes.rfind("stts");
+      ASSERT_NE(stts, std::string::npos);
+      const auto* entries = reinterpret_cast<const uint8_t*>(bytes.data() + stts + 8);
+      const uint32_t count = (uint32_t(entries[0]) << 24) | (entries[1] << 16) | (entries[2] << 8) | entries[3];
+      for (uint32_t i = 0; i < count; ++i) bytes.replace(stts + 16 + 8 * size_t(i), 4, std::string(4, '\0'));
+      writeFile(path, bytes);
+    }
+    Object movie = openMovie(path);
+    ASSERT_FALSE(movie.isNil());
+    Object track = host.invoke(movie, "Track", {1}).obj();
+    size_t step = 0;
+    for (host.invoke(track, "FindFirstSample"); !host.get(movie, "EOF").b() && step < frames.size();
+         host.invoke(track, "FindNextSample"), ++step) {
+      Object picture = host.get(movie, "Picture").obj();
+      ASSERT_FALSE(picture.isNil()) << "step " << step;
+      EXPECT_GE(psnr(picture, expected[step]), 50) << "step " << step;
+    }
+    EXPECT_EQ(step, frames.size());
+    EXPECT_TRUE(host.get(movie, "EOF").b());
   }
 }
 

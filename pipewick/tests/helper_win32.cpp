@@ -7,6 +7,7 @@
 //   [/C] exit CODE         writes "exiting" and ends with CODE
 //   [/C] sleep MS          sleeps
 //   [/C] spawn-and-sleep MS starts "sleep MS" of itself, then sleeps as long
+//   [/C] echo-input        copies its standard input to stdout and writes "to-error" to stderr
 // A leading "/C" is skipped, so that the program can stand in for command.com.
 #include <windows.h>
 
@@ -90,6 +91,12 @@ int main() {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     Sleep(static_cast<DWORD>(std::atoi(rest.c_str())));
+  } else if (mode == "echo-input") {
+    char buffer[4096];
+    for (DWORD got = 0; ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0;)
+      Write(buffer, got);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), "to-error", 8, &written, nullptr);
   } else {
     return 1;
   }

@@ -1,14 +1,17 @@
 // Shell.Execute on Windows: cmd.exe commands and a helper program, output byte for byte, the
 // four statuses, time-outs that end what the command started, a planted file at the first
-// name, and text in the ANSI code page.
+// name, text in the ANSI code page, the interpreter that runs, a temporary folder the code page
+// cannot name, and the standard streams the command gets.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <optional>
 
+#include "pipewick/tests/processes_win32.h"
 #include "pipewick/tests/shell_fixture.h"
+#include "test_support/command.h"
 
 namespace {
 
@@ -20,24 +23,6 @@ constexpr char kHelperName[] = "pipewick_test_helper.exe";
 // The helper program's full native path in quotes, ready to start a command line.
 std::string Helper() {
   return "\"" + fs::absolute(fs::path(XOLM_BIN_DIR) / kHelperName).make_preferred().string() + "\"";
-}
-
-// Running processes started from a program file of this name.
-int RunningFrom(const std::string& exeName) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  int count = 0;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-    if (_stricmp(entry.szExeFile, exeName.c_str()) == 0) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
-
-int RunningAfterGrace(const std::string& exeName) {
-  for (int i = 0; i < 200 && RunningFrom(exeName) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return RunningFrom(exeName);
 }
 
 TEST_F(PipewickShell, EachStatusWithItsExactBytes) {
@@ -101,7 +86,7 @@ TEST_F(PipewickShell, ATimedOutCommandEndsWithEverythingItStarted) {
   // A copy of the helper under a name of this test's own, so that tests running beside it do
   // not count.
   const std::string tree = "pipewick-tree-" + std::to_string(GetCurrentProcessId()) + ".exe";
-  fs::copy_file(fs::path(XOLM_BIN_DIR) / kHelperName, elsewhere / tree);
+  HelperCopy(elsewhere.path(), tree);
   ASSERT_EQ(RunningFrom(tree), 0);
   for (int32_t timeOut : {0, 300}) {
     const auto start = std::chrono::steady_clock::now();
@@ -150,6 +135,71 @@ TEST_F(PipewickShell, ASecondExecuteReleasesTheFirstResult) {
   EXPECT_EQ(first.str().refs(), 1);
   EXPECT_EQ(first.bytes(), "one");
   EXPECT_EQ(host.get(shell, "Result").bytes(), "two");
+}
+
+// A program named like the interpreter in the host program's current folder: the system's own
+// interpreter runs all the same (the planted one, the helper, would print nothing).
+TEST_F(PipewickShell, AnInterpreterPlantedInTheCurrentFolderNeverRuns) {
+  fs::copy_file(fs::path(XOLM_BIN_DIR) / kHelperName, elsewhere / "cmd.exe");
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere.path());
+  const auto result = Execute("echo real");
+  fs::current_path(before);
+  EXPECT_EQ(result, std::make_pair(kFinished, std::string("real \r\n")));
+}
+
+// TMP set in the wide form for as long as the object lives.
+class ScopedWideTmp {
+ public:
+  explicit ScopedWideTmp(const std::wstring& value) {
+    wchar_t old[32768];
+    const DWORD length = GetEnvironmentVariableW(L"TMP", old, 32768);
+    if (length > 0 && length < 32768) previous_ = std::wstring(old, length);
+    SetEnvironmentVariableW(L"TMP", value.c_str());
+  }
+  ~ScopedWideTmp() { SetEnvironmentVariableW(L"TMP", previous_ ? previous_->c_str() : nullptr); }
+  ScopedWideTmp(const ScopedWideTmp&) = delete;
+  ScopedWideTmp& operator=(const ScopedWideTmp&) = delete;
+
+ private:
+  std::optional<std::wstring> previous_;
+};
+
+// Temporary folders the ANSI code page cannot name: one it cannot spell at all, and one it would
+// spell by best fit as another folder's name ("Šarć" as "Šarc"). The command lists the folder
+// its TMP names: the output file is there, and nothing ever reaches the look-alike.
+TEST_F(PipewickShell, ATemporaryFolderNamedOutsideTheCodePageWorks) {
+  const fs::path root(scratch.path());
+  const fs::path lookalike = root / L"\u0160arc";
+  ASSERT_TRUE(fs::create_directory(lookalike));
+  for (const wchar_t* name : {L"\u0160ar\u0107", L"\u4E2D\u6587"}) {
+    const fs::path folder = root / name;
+    ASSERT_TRUE(fs::create_directory(folder));
+    ScopedWideTmp tmp(folder.wstring());
+    EXPECT_EQ(Execute("dir /b \"%TMP%\""), std::make_pair(kFinished, std::string("$$QXExec.tmp\r\n")));
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+  EXPECT_TRUE(fs::is_empty(lookalike));
+}
+
+// A host program whose own standard input holds a line and whose standard error is a file: the
+// command reads nothing (its input is empty) and writes nothing there.
+TEST_F(PipewickShell, TheCommandReadsNoneOfTheHostsInputAndWritesNothingToItsError) {
+  {
+    std::ofstream script(elsewhere / "streams.bas", std::ios::binary);
+    script << "Dim sh As New Shell\n"
+           << "sh.Execute(\"" << "\"\"" << (fs::path(XOLM_BIN_DIR) / kHelperName).make_preferred().string()
+           << "\"\" echo-input\")\n"
+           << "Print \"[\" + sh.Result + \"]\"\n";
+  }
+  using xolm::testing::ShellQuoted;
+  const xolm::testing::CommandResult run = xolm::testing::RunCommand(
+      "printf 'secret\\r\\n' | " + ShellQuoted(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run --plugins " +
+      ShellQuoted(XOLM_PLUGIN_DIR) + " " + ShellQuoted(elsewhere / "streams.bas") + " 2>" +
+      ShellQuoted(elsewhere / "errors.txt"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "[]\n");
+  EXPECT_EQ(elsewhere.read("errors.txt"), "");
 }
 
 }  // namespace

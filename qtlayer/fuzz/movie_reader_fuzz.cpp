@@ -1,7 +1,8 @@
 // Fuzz target for the movie reader: any bytes as a movie file. A file the reader accepts must
 // also survive being written back: updated unchanged it stays as it was; changed, its movie atom
-// is updated in the file and read again with the same tracks and samples; then a sample is
-// appended and the movie updated once more.
+// is updated in the file and read again with the same tracks and samples (a file of movie
+// fragments refuses the update and stays as it was); then a sample is appended and the movie
+// updated once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qtl::UpdateMovieAtom(file, layout, movie) != noErr) std::abort();
   if (file.Bytes() != std::vector<uint8_t>(data, data + size)) std::abort();  // nothing changed
 
-  // Only a file with a damaged tail may refuse the update, and it must then be left readable.
+  // A file of movie fragments refuses every write and stays as it was.
   movie.posterTime += 1;
+  if (layout.fragmented) {
+    if (qtl::UpdateMovieAtom(file, layout, movie) != featureUnsupported) std::abort();
+    if (file.Bytes() != std::vector<uint8_t>(data, data + size)) std::abort();
+    return 0;
+  }
+  // Only a file with a damaged tail may refuse the update, and it must then be left readable.
   const OSErr update = qtl::UpdateMovieAtom(file, layout, movie);
   if (update != noErr && !(update == ioErr && layout.damagedTail)) std::abort();
   ExpectReadsAs(file, movie);

@@ -159,7 +159,7 @@ OSErr BeginMediaEdits(::Media theMedia) noexcept {
   return Guarded<OSErr>(memFullErr, [&] {
     QTLMovie& movie = MovieOfMedia(*media);
     if (!movie.dataFile) return Fail(dataNotOpenForWrite);
-    if (!movie.dataFile->MakeWritable()) return Fail(wrPermErr);
+    if (const OSErr err = movie.dataFile->MakeWritable(); err != noErr) return Fail(err);
     media->editing = true;
     return Succeed();
   });
@@ -204,8 +204,7 @@ OSErr AddMediaSample(::Media theMedia, Handle dataIn, int32_t inOffset, uint32_t
       return Fail(memFullErr);
     MovieFileData& file = *MovieOfMedia(*media).dataFile;
     uint64_t offset = 0;
-    if (const OSErr err = AppendMediaData(file.IO(), file.Layout(), *dataIn + inOffset, size, offset);
-        err != noErr)
+    if (const OSErr err = file.AppendSamples(*dataIn + inOffset, size, offset); err != noErr)
       return Fail(err);
     const int64_t startTime = model.samples.TotalDuration();
     Sample sample;

@@ -41,7 +41,30 @@ std::vector<uint8_t> BuildMovieAtom(const Movie& movie) {
   return std::move(BuildMovieAtomParts(movie).bytes);
 }
 
+namespace {
+
+// Records the durations as the file now holds them, with what the writer derives of them.
+void StoreDurations(Movie& movie) {
+  const auto store = [](uint64_t derived, uint64_t& derivedWhenStored, uint64_t& stored) {
+    stored = DurationToWrite(derived, derivedWhenStored, stored);
+    derivedWhenStored = derived;
+  };
+  for (Track& track : movie.tracks) {
+    store(MediaDuration(track.media), track.media.derivedWhenStored, track.media.duration);
+    store(TrackDuration(track, movie.timeScale), track.derivedWhenStored, track.duration);
+  }
+  store(MovieDuration(movie), movie.derivedWhenStored, movie.duration);
+}
+
+}  // namespace
+
 void RememberSource(Movie& movie) {
+  // As read, each duration is the file's own.
+  for (Track& track : movie.tracks) {
+    track.media.derivedWhenStored = MediaDuration(track.media);
+    track.derivedWhenStored = TrackDuration(track, movie.timeScale);
+  }
+  movie.derivedWhenStored = MovieDuration(movie);
   MovieAtom atom;
   BuildParts(movie, atom);
   for (size_t i = 0; i < movie.tracks.size(); ++i) {
@@ -73,6 +96,7 @@ void RememberSaved(Movie& movie, MovieAtom&& atom) {
   std::vector<uint8_t> userData = ForFile(atom.userData, movie.userDataSource);
   movie.userDataSource = SourceOf(std::move(userData), std::move(atom.userData));
   movie.savedForm = std::move(atom.bytes);
+  StoreDurations(movie);
 }
 
 }  // namespace qtl

@@ -16,6 +16,14 @@ bool MemoryMovieFile::Write(uint64_t offset, const void* data, size_t count) {
   if (end < offset || end > std::numeric_limits<size_t>::max()) return false;
   if (end > bytes_.size()) bytes_.resize(size_t(end));
   if (count != 0) std::memcpy(bytes_.data() + offset, data, count);
+  ++changes_;
+  return true;
+}
+
+bool MemoryMovieFile::Truncate(uint64_t size) {
+  if (size > bytes_.size()) return false;
+  bytes_.resize(size_t(size));
+  ++changes_;
   return true;
 }
 

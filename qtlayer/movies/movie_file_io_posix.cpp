@@ -10,6 +10,11 @@
 namespace qtl {
 namespace {
 
+FileStamp StampOf(const struct stat64& info) {
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size),
+          int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 class DiskMovieFile final : public MovieFileIO {
  public:
   explicit DiskMovieFile(int fd) : fd_(fd) {}
@@ -20,6 +25,15 @@ class DiskMovieFile final : public MovieFileIO {
   uint64_t Size() const override {
     struct stat64 info;
     return ::fstat64(fd_, &info) == 0 ? uint64_t(info.st_size) : 0;
+  }
+
+  bool Flush() override { return ::fsync(fd_) == 0; }
+
+  bool Truncate(uint64_t size) override { return ::ftruncate64(fd_, off64_t(size)) == 0; }
+
+  FileStamp Stamp() const override {
+    struct stat64 info;
+    return ::fstat64(fd_, &info) == 0 ? StampOf(info) : FileStamp{};
   }
 
   bool Read(uint64_t offset, void* out, size_t count) override {
@@ -69,6 +83,13 @@ std::unique_ptr<MovieFileIO> OpenDiskMovieFile(const std::string& path, FileAcce
     return nullptr;
   }
   return std::make_unique<DiskMovieFile>(fd);
+}
+
+bool StampOfPath(const std::string& path, FileStamp& stamp) {
+  struct stat64 info;
+  if (::stat64(path.c_str(), &info) != 0) return false;
+  stamp = StampOf(info);
+  return true;
 }
 
 }  // namespace qtl

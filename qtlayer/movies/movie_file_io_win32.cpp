@@ -18,6 +18,17 @@ OVERLAPPED At(uint64_t offset) {
   return position;
 }
 
+// Identity and size of an open file; all zero when it cannot be asked. No modification time:
+// Windows does not fully update a file's last write time until every handle that wrote to it is
+// closed, so the time seen after a write of ours may still change under the handle we keep.
+FileStamp StampOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return {};
+  const auto join = [](DWORD high, DWORD low) { return (uint64_t(high) << 32) | low; };
+  return {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+          join(info.nFileSizeHigh, info.nFileSizeLow), 0};
+}
+
 class DiskMovieFile final : public MovieFileIO {
  public:
   explicit DiskMovieFile(HANDLE file) : file_(file) {}
@@ -29,6 +40,16 @@ class DiskMovieFile final : public MovieFileIO {
     LARGE_INTEGER size{};
     return GetFileSizeEx(file_, &size) ? uint64_t(size.QuadPart) : 0;
   }
+
+  bool Flush() override { return FlushFileBuffers(file_) != 0; }
+
+  bool Truncate(uint64_t size) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = LONGLONG(size);
+    return SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end) != 0;
+  }
+
+  FileStamp Stamp() const override { return StampOf(file_); }
 
   bool Read(uint64_t offset, void* out, size_t count) override {
     auto* at = static_cast<unsigned char*>(out);
@@ -86,6 +107,17 @@ std::unique_ptr<MovieFileIO> OpenDiskMovieFile(const std::string& path, FileAcce
     return nullptr;
   }
   return std::make_unique<DiskMovieFile>(file);
+}
+
+bool StampOfPath(const std::string& path, FileStamp& stamp) {
+  // Attributes only: opens whatever the file's sharing, and reads nothing.
+  const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  stamp = StampOf(file);
+  CloseHandle(file);
+  return stamp.file != 0 || stamp.device != 0;
 }
 
 }  // namespace qtl

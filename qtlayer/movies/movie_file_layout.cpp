@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <string_view>
 
+#include "qtlayer/movies/movie_fragments.h"
 #include "qtlayer/movies/movie_reader.h"
 #include "qtlayer/movies/movie_atom_sources.h"
 
@@ -45,23 +48,28 @@ bool CloseLastAtom(MovieFileIO& file, MovieFileLayout& layout) {
   return true;
 }
 
+bool IsFreeSpace(FourCC type) { return type == kFree || type == kSkip; }
+
 // Walks the top-level atoms: where the first movie atom is, what follows it, where appended
 // atoms go. Bytes that do not parse before the movie atom make the file unreadable; after it they
 // are a damaged tail. A tail shorter than an atom header is no atom at all: readers stop before
-// it, and what is appended goes over it.
+// it, and what is appended goes over it. So is free space cut off by the end of the file: a save
+// that was interrupted while it appended its movie atom leaves that (the atom is written as free
+// space until it is whole).
 OSErr WalkFile(MovieFileIO& file, MovieFileLayout& layout, TopLevelAtom& movieAtom) {
   // Movie files have a handful of top-level atoms; a file of millions of tiny ones is not walked.
   constexpr uint32_t kMaxTopLevelAtoms = 1 << 16;
   layout = MovieFileLayout{};
   layout.fileSize = file.Size();
-  TopLevelAtom atom;
   uint64_t offset = 0;
   for (uint32_t atoms = 0;; ++atoms) {
+    TopLevelAtom atom;
     const AtomWalk walk = atoms == kMaxTopLevelAtoms
                               ? AtomWalk::malformed
                               : ReadTopLevelAtom(file, offset, layout.fileSize, atom);
     if (walk == AtomWalk::end) break;
     if (walk == AtomWalk::malformed) {
+      if (atom.offset == offset && IsFreeSpace(atom.type) && atoms != kMaxTopLevelAtoms) break;
       if (layout.movieAtomSize == 0) return badPublicMovieAtom;
       layout.damagedTail = true;
       break;
@@ -94,8 +102,11 @@ bool StillAsSeen(MovieFileIO& file, const MovieFileLayout& layout) {
 }
 
 // Before every write: a layout the file no longer matches is taken from the file again, so that
-// nothing is laid out from a stale picture of it.
+// nothing is laid out from a stale picture of it. A file of movie fragments is read, never
+// written (featureUnsupported): a movie atom written into it would leave out, or contradict, the
+// samples of its fragments.
 OSErr Refresh(MovieFileIO& file, MovieFileLayout& layout) {
+  if (layout.fragmented) return featureUnsupported;
   if (StillAsSeen(file, layout)) return noErr;
   MovieFileLayout fresh;
   TopLevelAtom movieAtom;
@@ -121,52 +132,118 @@ OSErr Build(const Movie& movie, MovieAtom& atom) {
   }
 }
 
-// Writes the movie atom at the end of the file and frees every other one.
-OSErr AppendMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vector<uint8_t>& atom) {
-  if (!CloseLastAtom(file, layout)) return ioErr;
-  const uint64_t end = layout.end;
-  if (!file.Write(end, atom.data(), atom.size())) return ioErr;
-  Wrote(layout, end + atom.size());
-  if (layout.movieAtomSize != 0 && !WriteFreeSpace(file, layout.movieAtomOffset, layout.movieAtomSize))
-    return ioErr;
-  // Any other movie atom before the new one would be found first.
-  uint8_t freeType[4];
-  PutU32(freeType, kFree);
-  for (uint64_t other : layout.laterMovieAtoms)
-    if (!file.Write(other + 4, freeType, 4)) return ioErr;
-  layout.laterMovieAtoms.clear();
-  layout.movieAtomOffset = end;
-  layout.movieAtomSize = atom.size();
-  return noErr;
+size_t DigestOf(const uint8_t* bytes, size_t count) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
-// Rewrites the movie atom in place when it fits, else appends it.
+// Where a new movie atom goes: `size` bytes at `offset`, over free space of `room` bytes.
+struct Room {
+  uint64_t offset = 0;
+  uint64_t room = 0;    // the free space written over; 0 when it is appended at the end
+  bool endsFile = false;  // the free space runs to the end of the file, so the atom may pass it
+};
+
+// The first run of free atoms that the atom fits, exactly or with room for a free atom after it
+// (a run that ends the file takes any size), else the end of the file. Never the live movie
+// atom: it stays whole until the new one is.
+Room FindRoom(MovieFileIO& file, const MovieFileLayout& layout, uint64_t size) {
+  const auto fits = [&](uint64_t room, bool endsFile) {
+    return room == size || size + 8 <= room || (endsFile && size > room);
+  };
+  uint64_t runStart = 0, run = 0;
+  TopLevelAtom atom;
+  for (uint64_t offset = 0; ReadTopLevelAtom(file, offset, layout.end, atom) == AtomWalk::atom;
+       offset += atom.size) {
+    if (!IsFreeSpace(atom.type)) {
+      if (run != 0 && fits(run, false)) return {runStart, run, false};
+      run = 0;
+      continue;
+    }
+    if (run == 0) runStart = offset;
+    run += atom.size;
+  }
+  const bool runEndsFile = run != 0 && runStart + run == layout.end && !layout.damagedTail;
+  if (run != 0 && fits(run, runEndsFile)) return {runStart, run, runEndsFile};
+  return {layout.end, 0, true};
+}
+
+// Only free atoms lie between `offset` and the end of the file.
+bool OnlyFreeSpaceAfter(MovieFileIO& file, const MovieFileLayout& layout, uint64_t offset) {
+  if (layout.damagedTail) return false;
+  TopLevelAtom atom;
+  while (ReadTopLevelAtom(file, offset, layout.end, atom) == AtomWalk::atom && IsFreeSpace(atom.type))
+    offset += atom.size;
+  return offset >= layout.end;
+}
+
+bool WriteType(MovieFileIO& file, uint64_t atomOffset, FourCC type) {
+  uint8_t field[4];
+  PutU32(field, type);
+  return file.Write(atomOffset + 4, field, 4);
+}
+
+// Takes the layout from the file again, keeping the open media data that saves never touch.
+void Rewalk(MovieFileIO& file, MovieFileLayout& layout) {
+  const uint64_t mediaDataOffset = layout.mediaDataOffset, mediaDataSize = layout.mediaDataSize;
+  const size_t digest = layout.movieAtomDigest;
+  TopLevelAtom movieAtom;
+  WalkFile(file, layout, movieAtom);
+  layout.movieAtomDigest = digest;
+  if (mediaDataSize != 0 && mediaDataOffset + mediaDataSize <= layout.end) {
+    layout.mediaDataOffset = mediaDataOffset;
+    layout.mediaDataSize = mediaDataSize;
+  }
+}
+
+// Writes the movie atom so that at every moment the file holds a whole movie atom over intact
+// samples: the new atom goes whole into free space or at the end of the file, first as free space
+// (a cut-off tail of it is free space too), and is made durable; then it becomes the movie atom
+// and the old one free space, each a four-byte type change made durable in turn. Where the old
+// atom ended the file, the file is then cut back. A failure before the old atom is freed takes
+// back what was written.
 OSErr PlaceMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vector<uint8_t>& atom) {
-  if (layout.movieAtomSize == 0) return AppendMovieAtom(file, layout, atom);
-  // The room: the old atom and the free atoms right after it, or everything when it ends the file.
-  uint64_t room = layout.movieAtomSize;
-  TopLevelAtom next;
-  while (ReadTopLevelAtom(file, layout.movieAtomOffset + room, layout.end, next) == AtomWalk::atom &&
-         (next.type == kFree || next.type == kSkip))
-    room += next.size;
-  const bool endsFile = !layout.damagedTail && layout.movieAtomOffset + room >= layout.end;
   const uint64_t size = atom.size();
-  const bool fits = endsFile ? (size >= room || room - size >= 8) : (size == room || size + 8 <= room);
-  if (!fits) return AppendMovieAtom(file, layout, atom);
-  if (!file.Write(layout.movieAtomOffset, atom.data(), atom.size())) return ioErr;
-  if (size < room && !WriteFreeSpace(file, layout.movieAtomOffset + size, room - size)) return ioErr;
-  Wrote(layout, layout.movieAtomOffset + std::max(size, room));
-  layout.movieAtomSize = size;
-  if (endsFile) layout.lastAtomToEndOfFile = false;  // what ran to the end now has real sizes
-  return noErr;
+  const uint64_t sizeBefore = layout.fileSize;
+  const Room room = FindRoom(file, layout, size);
+  const bool appends = room.room == 0;
+  if (appends && !CloseLastAtom(file, layout)) return ioErr;
+  const bool hadMovieAtom = layout.movieAtomSize != 0;
+  const uint64_t oldOffset = layout.movieAtomOffset;
+  const bool oldEndsFile = hadMovieAtom && room.offset < oldOffset &&
+                           OnlyFreeSpaceAfter(file, layout, oldOffset + layout.movieAtomSize);
+  bool typed = false;
+  const auto takeBack = [&] {
+    if (typed) WriteType(file, room.offset, kFree);
+    if (file.Size() > sizeBefore) file.Truncate(sizeBefore);
+    if (room.room != 0) WriteFreeSpace(file, room.offset, room.room);
+    file.Flush();
+    Rewalk(file, layout);
+    return ioErr;
+  };
+  const bool remainder = room.room > size;
+  if (remainder && !WriteFreeSpace(file, room.offset + size, room.room - size)) return takeBack();
+  if (!WriteAtomHeader(file, room.offset, uint32_t(size), kFree) ||
+      !file.Write(room.offset + 8, atom.data() + 8, atom.size() - 8) || !file.Flush())
+    return takeBack();
+  typed = true;
+  if (!WriteType(file, room.offset, kMoov) || !file.Flush()) return takeBack();
+  // Readers take the first movie atom: the others go first, the one they take now last.
+  for (uint64_t other : layout.laterMovieAtoms)
+    if (!WriteType(file, other, kFree)) return takeBack();
+  if (hadMovieAtom && !WriteType(file, oldOffset, kFree)) return takeBack();
+  const bool durable = file.Flush();
+  if (oldEndsFile) file.Truncate(oldOffset);  // what is left there is free space: cut off if it can be
+  Rewalk(file, layout);
+  layout.movieAtomDigest = DigestOf(atom.data() + 8, atom.size() - 8);
+  return durable ? noErr : ioErr;
 }
 
-// Writes `atom` with `place` after the file's layout was checked, and remembers it as saved.
-OSErr WriteMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom,
-                     OSErr (*place)(MovieFileIO&, MovieFileLayout&, const std::vector<uint8_t>&)) {
+// Writes `atom` after the file's layout was checked, and remembers it as saved.
+OSErr WriteMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
   if (atom.bytes.size() > kMax32) return memFullErr;
   if (const OSErr err = Refresh(file, layout); err != noErr) return err;
-  if (const OSErr err = place(file, layout, atom.bytes); err != noErr) return err;
+  if (layout.fragmented) return featureUnsupported;
+  if (const OSErr err = PlaceMovieAtom(file, layout, atom.bytes); err != noErr) return err;
   RememberSaved(movie, std::move(atom));
   return noErr;
 }
@@ -177,7 +254,6 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
   TopLevelAtom atom;
   MovieFileLayout walked;
   if (const OSErr err = WalkFile(file, walked, atom); err != noErr) return err;
-  if (walked.fragmented) return featureUnsupported;
   const uint64_t payloadSize = atom.size - atom.headerSize;
   if (payloadSize > std::numeric_limits<size_t>::max() / 2) return memFullErr;
   std::vector<uint8_t> payload;
@@ -187,9 +263,13 @@ OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout) {
     return memFullErr;
   }
   if (!file.Read(atom.offset + atom.headerSize, payload.data(), payload.size())) return ioErr;
+  walked.movieAtomDigest = DigestOf(payload.data(), payload.size());
   movie = Movie{};
-  const OSErr err = ParseMovieAtom(payload.data(), payload.size(), walked.fileSize, movie);
-  if (err != noErr) return err;
+  if (const OSErr err = ParseMovieAtom(payload.data(), payload.size(), walked.fileSize, movie);
+      err != noErr)
+    return err;
+  if (walked.fragmented)
+    if (const OSErr err = ReadMovieFragments(file, walked.fileSize, movie); err != noErr) return err;
   try {
     RememberSource(movie);
   } catch (const std::exception&) {
@@ -252,11 +332,11 @@ OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* da
 }
 
 OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
-  return WriteMovieAtom(file, layout, movie, std::move(atom), AppendMovieAtom);
+  return WriteMovieAtom(file, layout, movie, std::move(atom));
 }
 
 OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom) {
-  return WriteMovieAtom(file, layout, movie, std::move(atom), PlaceMovieAtom);
+  return WriteMovieAtom(file, layout, movie, std::move(atom));
 }
 
 OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) {
@@ -270,6 +350,21 @@ OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie) 
   if (const OSErr err = Build(movie, atom); err != noErr) return err;
   if (IsSaved(movie, atom)) return noErr;
   return UpdateMovieAtom(file, layout, movie, std::move(atom));
+}
+
+bool DigestOfMovieAtom(MovieFileIO& file, uint64_t offset, uint64_t size, size_t& digest) {
+  TopLevelAtom atom;
+  if (ReadTopLevelAtom(file, offset, file.Size(), atom) != AtomWalk::atom || atom.type != kMoov ||
+      atom.size != size || size - atom.headerSize > std::numeric_limits<size_t>::max() / 2)
+    return false;
+  try {
+    std::vector<uint8_t> payload(size_t(size - atom.headerSize));
+    if (!file.Read(offset + atom.headerSize, payload.data(), payload.size())) return false;
+    digest = DigestOf(payload.data(), payload.size());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace qtl

@@ -21,6 +21,7 @@ namespace qtl {
 struct MovieFileLayout {
   uint64_t movieAtomOffset = 0;  // the `moov` header; meaningful only when movieAtomSize != 0
   uint64_t movieAtomSize = 0;    // 0: the file has no movie atom yet
+  size_t movieAtomDigest = 0;    // a hash of the movie atom's bytes after its header
   uint64_t mediaDataOffset = 0;  // the `wide` placeholder before the open `mdat` header
   uint64_t mediaDataSize = 0;    // bytes from mediaDataOffset to the end of the open media data
                                  // (both headers included); 0: none open
@@ -37,11 +38,13 @@ struct MovieFileLayout {
                              // write first checks that the file is still as the layout says
 };
 
-// Reads the first movie atom of the file. On success `layout` says where it lies, and the movie
-// remembers what the writer makes of it (so that a save writes only what changed); on failure
-// `movie` is left in an unspecified state. Results: noErr; noMovieFound (no movie atom); ioErr;
-// badPublicMovieAtom (a movie atom or top-level atom that does not parse); invalidSampleTable;
-// featureUnsupported (movie fragments); couldNotResolveDataRef (sample data in another file).
+// Reads the first movie atom of the file, inflated when it is compressed, with the samples of
+// the file's movie fragments (movie_fragments.h). On success `layout` says where it lies, and the
+// movie remembers what the writer makes of it (so that a save writes only what changed); on
+// failure `movie` is left in an unspecified state. Results: noErr; noMovieFound (no movie atom);
+// ioErr; badPublicMovieAtom (a movie atom, fragment or top-level atom that does not parse);
+// invalidSampleTable; featureUnsupported (a compression other than zlib); memFullErr;
+// couldNotResolveDataRef (sample data in another file).
 OSErr ReadMovieFile(MovieFileIO& file, Movie& movie, MovieFileLayout& layout);
 
 // Writes the start of a new movie file into an empty file: `ftyp` and an empty media data atom.
@@ -58,19 +61,26 @@ OSErr AppendMediaData(MovieFileIO& file, MovieFileLayout& layout, const void* da
 // not parse: a reader could not walk past it to what was appended.
 //
 // Every write first checks the file against the layout (size, movie atom); a file that changed
-// since (another movie over the same file saved into it) has its layout walked again first.
+// since (another movie over the same file saved into it) has its layout walked again first. A
+// file of movie fragments takes no write: featureUnsupported, the file left as it is.
 
-// Appends the movie atom at the end of the file; a movie atom the file had before becomes `free`.
-// The movie then remembers itself as saved.
+// Writes the movie atom whole into free space that no live atom uses (the first run of free atoms
+// it fits, else the end of the file), makes it durable, then frees the movie atom(s) the file had
+// before; the file is cut back where the old one ended it. At every moment the file holds a whole
+// movie atom over intact samples, so a save that is killed leaves the version before or after
+// it. A failed write takes back what was written and gives ioErr; a fragmented file gives
+// featureUnsupported and is not written. The movie then remembers itself as saved.
 OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom);
 OSErr AddMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie);
 
-// Rewrites the movie atom in place when the new one fits in the old one and the free space right
-// after it (or the old one ends the file); the rest becomes a `free` atom. Otherwise as
-// AddMovieAtom. A file without a movie atom gets one appended. The form that builds the atom
-// writes nothing when the file already holds the movie as it is.
+// As AddMovieAtom; the form that builds the atom writes nothing when the file already holds the
+// movie as it is.
 OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie, MovieAtom&& atom);
 OSErr UpdateMovieAtom(MovieFileIO& file, MovieFileLayout& layout, Movie& movie);
+
+// The digest of the movie atom of `size` bytes at `offset` as movieAtomDigest has it; false when
+// no such movie atom is there.
+bool DigestOfMovieAtom(MovieFileIO& file, uint64_t offset, uint64_t size, size_t& digest);
 
 }  // namespace qtl
 

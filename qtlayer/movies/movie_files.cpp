@@ -22,6 +22,10 @@ struct MovieFileRegistry {
   // Files held by an open movie file or by a movie whose samples they keep. Removing one of
   // them would lose what that movie saves later, so creating over it or deleting it is refused.
   std::multiset<std::string> inUse;
+  // What this process last left in each file it has open, by identity: movie files over one
+  // file share it. A record whose stamp no longer matches the file belongs to a version that
+  // another program replaced, and the next file opened over it gets a record of its own.
+  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<FileState>> states;
   // Open movie files by reference number.
   std::map<int16_t, std::shared_ptr<MovieFileData>> open;
 };
@@ -71,6 +75,20 @@ uint64_t Now1904() {
   return static_cast<uint64_t>(unixSeconds) + 2082844800u;
 }
 
+std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<FileState>>& FileStates() {
+  return Registry().states;
+}
+
+std::shared_ptr<FileState> StateOf(const FileStamp& stamp) {
+  std::weak_ptr<FileState>& entry = FileStates()[{stamp.device, stamp.file}];
+  std::shared_ptr<FileState> state = entry.lock();
+  if (state && state->stamp == stamp) return state;
+  state = std::make_shared<FileState>();
+  state->stamp = stamp;
+  entry = state;
+  return state;
+}
+
 // Writes the movie atom into the movie's file with `write` (AddMovieAtom or UpdateMovieAtom).
 // An update of a movie that the file already holds as it is writes nothing.
 OSErr SaveMovie(::Movie theMovie, int16_t resRefNum, bool update,
@@ -83,12 +101,14 @@ OSErr SaveMovie(::Movie theMovie, int16_t resRefNum, bool update,
     if (movie->dataFile && movie->dataFile != file) return Fail(invalidDataRef);
     MovieAtom atom = BuildMovieAtomParts(movie->model);
     if (update && IsSaved(movie->model, atom)) return Succeed();
-    if (!file->MakeWritable()) return Fail(wrPermErr);
+    if (const OSErr err = file->MakeWritable(); err != noErr) return Fail(err);
+    const uint64_t modificationTime = movie->model.modificationTime;
     movie->model.modificationTime = Now1904();
     AssembleMovieAtom(movie->model, atom);
-    if (const OSErr err = write(file->IO(), file->Layout(), movie->model, std::move(atom));
-        err != noErr)
+    if (const OSErr err = file->SaveMovieAtom(movie->model, std::move(atom), write); err != noErr) {
+      movie->model.modificationTime = modificationTime;
       return Fail(err);
+    }
     movie->dataFile = file;
     return Succeed();
   });
@@ -97,8 +117,12 @@ OSErr SaveMovie(::Movie theMovie, int16_t resRefNum, bool update,
 }  // namespace
 
 MovieFileData::MovieFileData(std::string path, std::unique_ptr<MovieFileIO> io, bool writable)
-    : path_(std::move(path)), identity_(IdentityOf(path_)), filesInUse_(FilesInUse()),
-      io_(std::move(io)), writable_(writable) {
+    : path_(std::move(path)),
+      identity_(IdentityOf(path_)),
+      filesInUse_(FilesInUse()),
+      io_(std::move(io)),
+      state_(StateOf(io_->Stamp())),
+      writable_(writable) {
   filesInUse_.insert(identity_);
 }
 
@@ -109,13 +133,70 @@ MovieFileData::~MovieFileData() {
   if (it != filesInUse_.end()) filesInUse_.erase(it);
 }
 
-bool MovieFileData::MakeWritable() {
-  if (writable_) return true;
+OSErr MovieFileData::ReadMovie(qtl::Movie& movie) {
+  MovieFileLayout layout;
+  if (const OSErr err = ReadMovieFile(*io_, movie, layout); err != noErr) return err;
+  layout_ = std::move(layout);
+  if (io_->Stamp() == state_->stamp) {  // the version this process knows: its movie atom too
+    state_->movieAtomOffset = layout_.movieAtomOffset;
+    state_->movieAtomSize = layout_.movieAtomSize;
+    state_->movieAtomDigest = layout_.movieAtomDigest;
+  }
+  return noErr;
+}
+
+OSErr MovieFileData::Start() {
+  const OSErr err = StartMovieFile(*io_, layout_);
+  Wrote(false);
+  return err;
+}
+
+OSErr MovieFileData::CheckUnchanged(bool movieAtomToo) {
+  const FileStamp now = io_->Stamp();
+  FileStamp atPath;
+  if (!(now == state_->stamp) || !StampOfPath(path_, atPath) || !atPath.SameFile(now))
+    return fileChangedErr;
+  size_t digest = 0;
+  if (movieAtomToo && state_->movieAtomSize != 0 &&
+      (!DigestOfMovieAtom(*io_, state_->movieAtomOffset, state_->movieAtomSize, digest) ||
+       digest != state_->movieAtomDigest))
+    return fileChangedErr;
+  return noErr;
+}
+
+void MovieFileData::Wrote(bool movieAtomToo) {
+  state_->stamp = io_->Stamp();
+  if (!movieAtomToo) return;
+  state_->movieAtomOffset = layout_.movieAtomOffset;
+  state_->movieAtomSize = layout_.movieAtomSize;
+  state_->movieAtomDigest = layout_.movieAtomDigest;
+}
+
+OSErr MovieFileData::MakeWritable() {
+  if (const OSErr err = CheckUnchanged(false); err != noErr) return err;
+  if (writable_) return noErr;
   auto reopened = OpenDiskMovieFile(path_, FileAccess::readWrite);
-  if (!reopened) return false;
+  if (!reopened) return wrPermErr;
+  if (!(reopened->Stamp() == state_->stamp)) return fileChangedErr;  // replaced meanwhile
   io_ = std::move(reopened);
   writable_ = true;
-  return true;
+  return noErr;
+}
+
+OSErr MovieFileData::AppendSamples(const void* data, size_t size, uint64_t& offset) {
+  if (const OSErr err = MakeWritable(); err != noErr) return err;
+  const OSErr err = AppendMediaData(*io_, layout_, data, size, offset);
+  Wrote(false);
+  return err;
+}
+
+OSErr MovieFileData::SaveMovieAtom(qtl::Movie& movie, MovieAtom&& atom,
+                                   OSErr (*write)(MovieFileIO&, MovieFileLayout&, qtl::Movie&, MovieAtom&&)) {
+  if (const OSErr err = MakeWritable(); err != noErr) return err;
+  if (const OSErr err = CheckUnchanged(true); err != noErr) return err;
+  const OSErr err = write(*io_, layout_, movie, std::move(atom));
+  Wrote(true);
+  return err;
 }
 
 OSErr NativePathNameToFSSpec(const char* path, FSSpec* spec, int32_t /*flags*/) noexcept {
@@ -155,7 +236,7 @@ OSErr CreateMovieFile(const FSSpec* spec, OSType /*creator*/, ScriptCode /*scrip
     auto io = OpenDiskMovieFile(spec->path, FileAccess::createReadWrite);
     if (!io) return Fail(permErr);
     auto file = std::make_shared<MovieFileData>(spec->path, std::move(io), true);
-    if (const OSErr err = StartMovieFile(file->IO(), file->Layout()); err != noErr) return Fail(err);
+    if (const OSErr err = file->Start(); err != noErr) return Fail(err);
     const int16_t refNum = keepOpen ? NextRefNum() : 0;
     if (keepOpen && refNum == 0) return Fail(tmfoErr);
     OwnedMovie movie;
@@ -207,9 +288,7 @@ OSErr NewMovieFromFile(::Movie* theMovie, int16_t resRefNum, int16_t* resId, Str
     const std::shared_ptr<MovieFileData> file = FileOf(resRefNum);
     if (!file) return Fail(fnOpnErr);
     qtl::Movie model;
-    MovieFileLayout layout;
-    if (const OSErr err = ReadMovieFile(file->IO(), model, layout); err != noErr) return Fail(err);
-    file->Layout() = layout;
+    if (const OSErr err = file->ReadMovie(model); err != noErr) return Fail(err);
     OwnedMovie movie = MakeMovie(std::move(model));
     movie->dataFile = file;
     if (resId != nullptr) *resId = kMovieInDataForkResID;

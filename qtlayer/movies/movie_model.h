@@ -8,7 +8,10 @@
 //
 // The writer recomputes the fields that follow from others (marked "derived"): what the reader
 // stored there is what the file said, which a caller may compare, but it never overrides the
-// edits and samples it is derived from.
+// edits and samples it is derived from. A duration is the one exception: while what the writer
+// derives is what it derived when the duration was read or last written (`derivedWhenStored`),
+// the stored one is written back, so that a save that changed nothing it depends on keeps the
+// file's own rounding.
 #ifndef QTLAYER_MOVIE_MODEL_H
 #define QTLAYER_MOVIE_MODEL_H
 
@@ -67,6 +70,9 @@ struct RawAtom {
 };
 inline constexpr FourCC kAtStart = 1;
 
+// The `derivedWhenStored` of a duration that no file gave: the derived one is always written.
+inline constexpr uint64_t kNotDerived = ~uint64_t(0);
+
 // The atom that a part of the movie was read from (or last saved as), so that a save tells what
 // changed and writes back what did not exactly as the file holds it.
 struct AtomSource {
@@ -81,6 +87,7 @@ struct Media {
   uint64_t modificationTime = 0;  // seconds since 1904-01-01
   uint32_t timeScale = 600;       // media time units per second
   uint64_t duration = 0;          // derived: sum of the sample durations, media time scale
+  uint64_t derivedWhenStored = kNotDerived;
   uint16_t language = 0;          // Mac language code (< 0x400) or packed ISO-639-2/T code
   uint16_t quality = 0;           // playback quality, as stored
   Handler handler;                // the media handler; handler.componentSubtype is the media type
@@ -128,6 +135,7 @@ struct Track {
   uint64_t modificationTime = 0;  // seconds since 1904-01-01
   uint64_t duration = 0;          // derived: sum of the edit durations (or of the media, converted
                                   // to the movie time scale, when there are no edits)
+  uint64_t derivedWhenStored = kNotDerived;
   int16_t layer = 0;              // drawing order, lower in front
   int16_t alternateGroup = 0;     // 0 = none
   int16_t volume = 0;             // 8.8, 0x100 for sound, 0 for video
@@ -135,6 +143,7 @@ struct Track {
   int32_t width = 0;              // 16.16 track width
   int32_t height = 0;             // 16.16 track height
   std::vector<Edit> edits;        // the edit list; empty = the whole media plays from time 0
+  std::vector<RawAtom> editAtoms;  // other `edts` atoms (`uuid`, ...), in order
   Media media;                    // the track's media
   UserDataList userData;          // track-level user data
   std::vector<RawAtom> otherAtoms;  // other track atoms (track references `tref`, ...), in order
@@ -148,6 +157,7 @@ struct Movie {
   uint64_t modificationTime = 0;  // seconds since 1904-01-01
   uint32_t timeScale = 600;       // movie time units per second
   uint64_t duration = 0;          // derived: the longest track duration, movie time scale
+  uint64_t derivedWhenStored = kNotDerived;
   int32_t preferredRate = 0x10000;   // 16.16
   int16_t preferredVolume = 0x100;   // 8.8
   Matrix matrix;                  // movie transformation
@@ -162,7 +172,8 @@ struct Movie {
   UserDataList userData;          // movie-level user data
   std::vector<RawAtom> otherAtoms;  // other movie atoms (`meta`, ...), in order
   uint8_t headerVersion = 0;        // of the `mvhd` as read; the writer keeps it
-  AtomSource userDataSource;        // the movie's `udta` atom read or last saved
+  AtomSource userDataSource;        // the movie's `udta` atoms read (one after another) or the
+                                    // one last saved
   // The movie atom that the writer makes of the movie as read or last saved: while it makes the
   // same bytes, the file holds the movie as it is. Empty for a movie not in a file yet.
   std::vector<uint8_t> savedForm;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 
+#include "qtlayer/movies/compressed_movie_atom.h"
 #include "qtlayer/movies/sample_table_atoms.h"
 
 namespace qtl {
@@ -90,13 +91,6 @@ bool ReadEditList(ByteReader r, std::vector<Edit>& edits) {
   return true;
 }
 
-bool ReadEdits(ByteReader r, std::vector<Edit>& edits) {
-  ChildAtom child;
-  AtomWalk walk;
-  while ((walk = NextChildAtom(r, child)) == AtomWalk::atom)
-    if (child.type == kElst && !ReadEditList(child.payload, edits)) return false;
-  return walk == AtomWalk::end;
-}
 
 bool ReadMediaHeader(ByteReader r, Media& media) {
   uint8_t version;
@@ -150,6 +144,22 @@ void KeepRawAtom(const ChildAtom& child, FourCC after, std::vector<RawAtom>& ato
   atom.type = child.type;
   atom.payload.assign(child.payload.Current(), child.payload.Current() + child.payload.Remaining());
   atom.after = after;
+}
+
+// The edit list, and the other atoms of `edts` as they are.
+bool ReadEdits(ByteReader r, Track& track) {
+  ChildAtom child;
+  AtomWalk walk;
+  FourCC after = kAtStart;
+  while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (child.type != kElst) {
+      KeepRawAtom(child, after, track.editAtoms);
+      continue;
+    }
+    if (!ReadEditList(child.payload, track.edits)) return false;
+    after = kElst;
+  }
+  return walk == AtomWalk::end;
 }
 
 // The whole atom, header included, as the file holds it.
@@ -277,7 +287,7 @@ OSErr ReadTrack(ByteReader r, Track& track, const ParseContext& context) {
         hasHeader = true;
         break;
       case kEdts:
-        if (!ReadEdits(child.payload, track.edits)) return badEditList;
+        if (!ReadEdits(child.payload, track)) return badEditList;
         break;
       case kMdia: {
         if (hasMedia) return badPublicMovieAtom;
@@ -294,37 +304,58 @@ OSErr ReadTrack(ByteReader r, Track& track, const ParseContext& context) {
   return walk == AtomWalk::end && hasHeader && hasMedia ? noErr : badPublicMovieAtom;
 }
 
+// The children of a movie atom. A compressed movie atom (`cmov`) among them is inflated and
+// its children read in its place; one inside another is refused.
+OSErr ReadMovieChildren(ByteReader r, const ParseContext& context, bool inflated, Movie& movie,
+                        bool& hasHeader) {
+  ChildAtom child;
+  AtomWalk walk;
+  FourCC after = kAtStart;
+  while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
+    if (child.type == kMvhd) {
+      if (!ReadMovieHeader(child.payload, movie)) return badPublicMovieAtom;
+      hasHeader = true;
+    } else if (child.type == kTrak) {
+      Track& track = movie.tracks.emplace_back();
+      const OSErr err = ReadTrack(child.payload, track, context);
+      if (err != noErr) return err;
+      track.source.original = WholeAtom(child);
+    } else if (child.type == kUdta) {
+      // Items of a second `udta` join the first's; the file's atoms are kept all the same.
+      if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
+      const std::vector<uint8_t> atom = WholeAtom(child);
+      movie.userDataSource.original.insert(movie.userDataSource.original.end(), atom.begin(), atom.end());
+    } else if (child.type == kCmov) {
+      if (inflated) return badPublicMovieAtom;
+      std::vector<uint8_t> bytes;
+      if (const OSErr err = InflateMovieAtom(child.payload, bytes); err != noErr) return err;
+      // The inflated bytes are the movie atom, header included; a bare list of its children
+      // (which other readers take too) is read as it is.
+      ByteReader whole(bytes.data(), bytes.size()), children = whole;
+      ChildAtom movieAtom;
+      if (NextChildAtom(whole, movieAtom) == AtomWalk::atom && movieAtom.type == kMoov &&
+          whole.Remaining() == 0)
+        children = movieAtom.payload;
+      if (const OSErr err = ReadMovieChildren(children, context, true, movie, hasHeader); err != noErr)
+        return err;
+    } else {
+      KeepRawAtom(child, after, movie.otherAtoms);  // `mvex` among them: movie_fragments.h reads it
+      continue;
+    }
+    after = child.type;
+  }
+  return walk == AtomWalk::end ? noErr : badPublicMovieAtom;
+}
+
 }  // namespace
 
 OSErr ParseMovieAtom(const uint8_t* payload, size_t size, uint64_t fileSize, Movie& movie) {
   try {
-    const ParseContext context{fileSize};
-    ByteReader r(payload, size);
     bool hasHeader = false;
-    ChildAtom child;
-    AtomWalk walk;
-    FourCC after = kAtStart;
-    while ((walk = NextChildAtom(r, child)) == AtomWalk::atom) {
-      if (child.type == kMvhd) {
-        if (!ReadMovieHeader(child.payload, movie)) return badPublicMovieAtom;
-        hasHeader = true;
-      } else if (child.type == kTrak) {
-        Track& track = movie.tracks.emplace_back();
-        const OSErr err = ReadTrack(child.payload, track, context);
-        if (err != noErr) return err;
-        track.source.original = WholeAtom(child);
-      } else if (child.type == kUdta) {
-        if (!ReadUserData(child.payload, movie.userData)) return badPublicMovieAtom;
-        movie.userDataSource.original = WholeAtom(child);
-      } else if (child.type == kMvex) {
-        return featureUnsupported;  // samples in movie fragments, which the model does not hold
-      } else {
-        KeepRawAtom(child, after, movie.otherAtoms);
-        continue;
-      }
-      after = child.type;
-    }
-    return walk == AtomWalk::end && hasHeader ? noErr : badPublicMovieAtom;
+    const OSErr err = ReadMovieChildren(ByteReader(payload, size), ParseContext{fileSize}, false,
+                                        movie, hasHeader);
+    if (err != noErr) return err;
+    return hasHeader ? noErr : badPublicMovieAtom;
   } catch (const std::exception&) {  // out of memory, or a size past what a vector can hold
     return memFullErr;
   }

@@ -49,8 +49,9 @@ size_t BeginTimedHeader(AtomWriter& w, FourCC type, uint8_t versionAsRead, uint6
 void PutMovieHeader(AtomWriter& w, const Movie& movie) {
   uint32_t nextTrackId = 1;
   for (const Track& track : movie.tracks) nextTrackId = std::max(nextTrackId, track.id + 1);
+  const uint64_t duration = DurationToWrite(MovieDuration(movie), movie.derivedWhenStored, movie.duration);
   const size_t atom = BeginTimedHeader(w, kMvhd, movie.headerVersion, movie.creationTime,
-                                       movie.modificationTime, movie.timeScale, MovieDuration(movie));
+                                       movie.modificationTime, movie.timeScale, duration);
   w.U32(uint32_t(movie.preferredRate));
   w.U16(uint16_t(movie.preferredVolume));
   w.Zeros(10);
@@ -66,7 +67,8 @@ void PutMovieHeader(AtomWriter& w, const Movie& movie) {
 }
 
 void PutTrackHeader(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
-  const uint64_t duration = TrackDuration(track, movieTimeScale);
+  const uint64_t duration =
+      DurationToWrite(TrackDuration(track, movieTimeScale), track.derivedWhenStored, track.duration);
   const uint8_t version =
       HeaderVersion(track.headerVersion, {track.creationTime, track.modificationTime, duration});
   const size_t atom = w.BeginFull(kTkhd, version, (track.otherFlags & ~1u) | (track.enabled ? 1 : 0));
@@ -86,33 +88,10 @@ void PutTrackHeader(AtomWriter& w, const Track& track, uint32_t movieTimeScale) 
   w.End(atom);
 }
 
-void PutEdits(AtomWriter& w, const std::vector<Edit>& edits) {
-  if (edits.empty()) return;
-  bool wide = false;
-  for (const Edit& edit : edits)
-    wide = wide || uint64_t(edit.trackDuration) > kMax32 ||
-           edit.mediaTime < std::numeric_limits<int32_t>::min() ||
-           edit.mediaTime > std::numeric_limits<int32_t>::max();
-  const size_t edts = w.Begin(kEdts);
-  const size_t elst = w.BeginFull(kElst, wide ? 1 : 0, 0);
-  w.U32(uint32_t(edits.size()));
-  for (const Edit& edit : edits) {
-    if (wide) {
-      w.U64(uint64_t(edit.trackDuration));
-      w.U64(uint64_t(edit.mediaTime));
-    } else {
-      w.U32(uint32_t(edit.trackDuration));
-      w.U32(uint32_t(int32_t(edit.mediaTime)));
-    }
-    w.U32(uint32_t(edit.mediaRate));
-  }
-  w.End(elst);
-  w.End(edts);
-}
-
 void PutMediaHeader(AtomWriter& w, const Media& media) {
+  const uint64_t duration = DurationToWrite(MediaDuration(media), media.derivedWhenStored, media.duration);
   const size_t atom = BeginTimedHeader(w, kMdhd, media.headerVersion, media.creationTime,
-                                       media.modificationTime, media.timeScale, MediaDuration(media));
+                                       media.modificationTime, media.timeScale, duration);
   w.U16(media.language);
   w.U16(media.quality);
   w.End(atom);
@@ -231,6 +210,40 @@ struct RawPlaces {
   }
 };
 
+// The edit list, among the other atoms of `edts` as they were read.
+void PutEdits(AtomWriter& w, const Track& track) {
+  const std::vector<Edit>& edits = track.edits;
+  if (edits.empty() && track.editAtoms.empty()) return;
+  bool wide = false;
+  for (const Edit& edit : edits)
+    wide = wide || uint64_t(edit.trackDuration) > kMax32 ||
+           edit.mediaTime < std::numeric_limits<int32_t>::min() ||
+           edit.mediaTime > std::numeric_limits<int32_t>::max();
+  const RawPlaces raw{w, track.editAtoms, kElst};
+  const size_t edts = w.Begin(kEdts);
+  raw.In(kAtStart);
+  if (edits.empty()) {
+    raw.In(kElst);
+    w.End(edts);
+    return;
+  }
+  const size_t elst = w.BeginFull(kElst, wide ? 1 : 0, 0);
+  w.U32(uint32_t(edits.size()));
+  for (const Edit& edit : edits) {
+    if (wide) {
+      w.U64(uint64_t(edit.trackDuration));
+      w.U64(uint64_t(edit.mediaTime));
+    } else {
+      w.U32(uint32_t(edit.trackDuration));
+      w.U32(uint32_t(int32_t(edit.mediaTime)));
+    }
+    w.U32(uint32_t(edit.mediaRate));
+  }
+  w.End(elst);
+  raw.In(kElst);
+  w.End(edts);
+}
+
 void PutSampleTable(AtomWriter& w, const Media& media) {
   if (!media.sampleTableAsRead.empty() && media.samples.size() == media.samplesAsRead &&
       media.descriptions.size() == media.descriptionsAsRead) {
@@ -291,7 +304,7 @@ void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
   raw.In(kAtStart);
   PutTrackHeader(w, track, movieTimeScale);
   raw.In(kTkhd);
-  PutEdits(w, track.edits);
+  PutEdits(w, track);
   raw.In(kEdts);
   PutMedia(w, track.media);
   raw.In(kMdia);
@@ -301,6 +314,10 @@ void PutTrack(AtomWriter& w, const Track& track, uint32_t movieTimeScale) {
 }
 
 }  // namespace
+
+uint64_t DurationToWrite(uint64_t derived, uint64_t derivedWhenStored, uint64_t stored) {
+  return derived == derivedWhenStored ? stored : derived;
+}
 
 uint64_t MediaDuration(const Media& media) { return media.samples.Durations().Sum(); }
 

@@ -18,6 +18,10 @@ uint64_t MediaDuration(const Media& media);
 uint64_t TrackDuration(const Track& track, uint32_t movieTimeScale);
 uint64_t MovieDuration(const Movie& movie);
 
+// The duration a header gets: the stored one while the writer derives what it derived when that
+// was stored (a save changed nothing it depends on), else the derived one.
+uint64_t DurationToWrite(uint64_t derived, uint64_t derivedWhenStored, uint64_t stored);
+
 // The builders below throw std::bad_alloc when memory runs out.
 
 // The parts of the movie atom that the writer makes anew each time: each track's `trak` and the

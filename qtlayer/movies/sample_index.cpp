@@ -36,12 +36,19 @@ void SampleTimes::BuildOrder() {
   starts_.resize(count);
   bytesBefore_.resize(count + 1);
   bytesBefore_[0] = 0;
+  displayEnd_ = 0;
   for (size_t rank = 0; rank < count; ++rank) {
     const uint32_t sample = samples_[rank];
     starts_[rank] = displayStart[sample];
+    displayEnd_ = std::max(displayEnd_, displayStart[sample] + int64_t{table.DurationOf(sample)});
     bytesBefore_[rank + 1] = bytesBefore_[rank] + table.SizeOf(sample);
     if (table.IsSync(sample)) syncRanks_.push_back(static_cast<uint32_t>(rank));
   }
+}
+
+int64_t SampleTimes::ShownUntil() const {
+  const int64_t decoded = table_->TotalDuration();
+  return std::min(std::max(decoded, reordered_ ? displayEnd_ : decoded + sharedOffset_), kTimeLimit);
 }
 
 int64_t SampleTimes::StartOf(int64_t rank) const {
@@ -99,7 +106,7 @@ int64_t SampleTimes::BytesBetween(int64_t from, int64_t to) const {
 void TrackTimeline::Refresh(const Track& track, const SampleTimes& times, uint32_t movieScale,
                             uint64_t editRevision) {
   const Key key{editRevision, movieScale, track.media.timeScale,
-                track.edits.empty() ? times.TotalDuration() : -1};
+                track.edits.empty() ? times.ShownUntil() : -1};
   if (valid_ && key == key_) return;
   key_ = key;
   valid_ = true;
@@ -110,9 +117,10 @@ void TrackTimeline::Refresh(const Track& track, const SampleTimes& times, uint32
   int64_t start = 0;
   if (track.edits.empty()) {
     // Without an edit list the whole media plays once from time 0, for its length rounded to
-    // the nearest movie unit, as the file's headers give it.
-    if (times.TotalDuration() > 0 && mediaScale_ != 0) {
-      const int64_t length = RescaleTime(times.TotalDuration(), mediaScale_, movieScale_, Rounding::nearest);
+    // the nearest movie unit, as the file's headers give it, up to its last frame's end when
+    // composition offsets show frames after that.
+    if (times.ShownUntil() > 0 && mediaScale_ != 0) {
+      const int64_t length = RescaleTime(times.ShownUntil(), mediaScale_, movieScale_, Rounding::nearest);
       segments_.push_back({0, length, 0, 0x10000});
       start = length;
     }

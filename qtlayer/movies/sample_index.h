@@ -28,6 +28,10 @@ class SampleTimes {
   int64_t Count() const { return static_cast<int64_t>(table_->size()); }
   // The media's length in decoding time.
   int64_t TotalDuration() const { return table_->TotalDuration(); }
+  // Where the last sample to show stops showing: the media's length, or later when composition
+  // offsets show samples past it (a track without an edit list shows them all, as other readers
+  // do).
+  int64_t ShownUntil() const;
   // Where the sample at `rank` begins to show, and where its duration ends, in media time.
   int64_t StartOf(int64_t rank) const;
   int64_t EndOf(int64_t rank) const;
@@ -50,6 +54,7 @@ class SampleTimes {
   const SampleTable* table_ = nullptr;
   uint64_t revision_ = 0;
   int64_t sharedOffset_ = 0;  // the composition offset of every sample, when not reordered
+  int64_t displayEnd_ = 0;    // when reordered: the latest end of a sample's display span
   bool reordered_ = false;
   // When reordered, by rank:
   std::vector<int64_t> starts_;       // display start

@@ -1,5 +1,6 @@
 #include "qtlayer/movies/sample_table_atoms.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qtl {
@@ -50,15 +51,63 @@ bool ReadSizes(ByteReader r, SampleTable& samples) {
 }
 
 // `stts`: {count, duration} runs.
-bool ReadDurations(ByteReader r, SampleTable& samples) {
+//
+// A duration of 0 leaves a sample no time of its own: a walk by time could never stop at it,
+// while other readers still deliver it, at the time of the sample after it. So each such sample
+// is given one time unit, taken from the sample before it (or, at the start, the one after it):
+// every other sample keeps its time and the media its length. Only where neither neighbour can
+// spare the time do the samples take time of their own. A table whose samples all last 0 (no
+// length at all) spreads them evenly over the media header's duration, which other readers then
+// take for the media's length.
+bool ReadDurations(ByteReader r, uint64_t mediaHeaderDuration, SampleTable& samples) {
   uint32_t entries;
   if (!ReadTableHeader(r, entries, 8)) return false;
+  struct Run {
+    uint64_t count;
+    uint32_t duration;
+  };
+  std::vector<Run> runs;  // as read, empty runs left out, then as added
+  runs.reserve(entries);
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t count, duration;
     r.U32(count);
     r.U32(duration);
-    samples.AddDurations(count, duration);
+    if (count != 0) runs.push_back({count, duration});
   }
+  std::vector<Run> timed;  // every sample with a duration
+  timed.reserve(runs.size() + 2);
+  uint64_t zeros = 0;      // samples of duration 0 not yet given one
+  const auto giveTime = [&](Run* next) {
+    if (zeros == 0) return;
+    if (!timed.empty() && timed.back().duration > zeros) {
+      const uint32_t lender = timed.back().duration;
+      if (--timed.back().count == 0) timed.pop_back();
+      timed.push_back({1, uint32_t(lender - zeros)});
+      timed.push_back({zeros, 1});
+    } else if (next != nullptr && next->duration > zeros) {
+      timed.push_back({zeros, 1});
+      timed.push_back({1, uint32_t(next->duration - zeros)});
+      --next->count;
+    } else if (timed.empty() && next == nullptr && mediaHeaderDuration >= zeros) {
+      const uint64_t each = std::min<uint64_t>(mediaHeaderDuration / zeros, kMax32 - 1);
+      const uint64_t longer = each == kMax32 - 1 ? 0 : mediaHeaderDuration % zeros;
+      timed.push_back({zeros - longer, uint32_t(each)});
+      timed.push_back({longer, uint32_t(each + 1)});
+    } else {
+      timed.push_back({zeros, 1});
+    }
+    zeros = 0;
+  };
+  for (Run& run : runs) {
+    if (run.duration == 0) {
+      zeros += run.count;
+      continue;
+    }
+    giveTime(&run);
+    timed.push_back(run);
+  }
+  giveTime(nullptr);
+  for (const Run& run : timed) samples.AddDurations(run.count, run.duration);
   return true;
 }
 
@@ -182,7 +231,7 @@ OSErr ReadSampleTables(const SampleTableAtoms& atoms, uint64_t fileSize, Media& 
   samples = SampleTable{};
   const bool parsed =
       ReadSizes(atoms.sampleSizes.payload, samples) &&
-      ReadDurations(atoms.timeToSample.payload, samples) &&
+      ReadDurations(atoms.timeToSample.payload, media.duration, samples) &&
       (!atoms.compositionOffsets.found ||
        ReadCompositionOffsets(atoms.compositionOffsets.payload, samples)) &&
       ReadChunks(atoms.chunkOffsets.payload, atoms.chunkOffsetSize, atoms.sampleToChunk.payload,

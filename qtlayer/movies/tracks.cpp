@@ -12,7 +12,7 @@ namespace {
 
 // The track's edit list made explicit, ready to be edited.
 void PrepareEdits(QTLTrack& track) {
-  MaterializeEdits(*track.model, TimesOf(track).TotalDuration(), track.movie->model.timeScale);
+  MaterializeEdits(*track.model, TimesOf(track).ShownUntil(), track.movie->model.timeScale);
   ++track.editRevision;
 }
 
@@ -168,6 +168,8 @@ void SetTrackOffset(::Track theTrack, TimeValue movieOffsetTime) noexcept {
     SetMoviesError(invalidTime);
     return;
   }
+  // The offset it has already: nothing changes (a track without edits keeps having none).
+  if (movieOffsetTime == GetTrackOffset(theTrack)) return;
   Guarded([&] {
     PrepareEdits(*track);
     std::vector<Edit>& edits = track->model->edits;

@@ -1,4 +1,5 @@
 // The host classes every host starts with, in the order they are installed.
+#include "xolmhost/classes/binary_stream.h"
 #include "xolmhost/classes/dialog_responder.h"
 #include "xolmhost/classes/folder_item.h"
 #include "xolmhost/classes/memory_block.h"
@@ -14,6 +15,7 @@ void Host::installHostClasses() {
   InstallMemoryBlock(*this);
   InstallMemoryBlockMembers(*this);
   InstallFolderItem(*this);
+  InstallBinaryStream(*this);
   InstallMoviePlayer(*this);
   InstallPicture(*this);
   InstallSound(*this);

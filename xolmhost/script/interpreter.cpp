@@ -212,13 +212,26 @@ const Value& Interpreter::valueOf(const Expr& e, Value& scratch) {
   return scratch;
 }
 
+// The expression as a message names it: variables, members and calls as written, "(...)" for
+// arguments, "the value" for anything else.
+std::string Interpreter::named(const Expr& e) const {
+  switch (e.kind) {
+    case Expr::Variable: return program_.names[e.slot];
+    case Expr::Member: return named(*e.lhs) + "." + e.text + (e.parens ? "(...)" : "");
+    case Expr::Call: return e.text + (e.parens ? "(...)" : "");
+    case Expr::New: return "New " + e.text;
+    default: return "the value";
+  }
+}
+
 const Object& Interpreter::objectOf(const Expr& target, Value& scratch, const std::string& member) {
   const Value& v = valueOf(target, scratch);
+  const std::string what = named(target);
   if (auto* o = std::get_if<Object>(&v)) {
-    if (o->isNil()) Fail(member + " used on Nil");
+    if (o->isNil()) Fail(what + "." + member + ": " + what + " is Nil");
     return *o;
   }
-  if (std::holds_alternative<NilValue>(v)) Fail(member + " used on Nil");
+  if (std::holds_alternative<NilValue>(v)) Fail(what + "." + member + ": " + what + " is Nil");
   Fail(member + " needs an object, got " + v.describe());
 }
 

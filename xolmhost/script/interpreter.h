@@ -37,6 +37,7 @@ class Interpreter {
   Value call(const Expr& e, const Object* self, const ClassInfo* cls);
   std::vector<Value> values(const std::vector<ExprPtr>& args);
   const Object& objectOf(const Expr& target, Value& scratch, const std::string& member);
+  std::string named(const Expr& e) const;
 
   Host& host_;
   const Program& program_;

@@ -32,6 +32,9 @@ constexpr const char* kUsage =
     "lib* (support libraries) in DIR are skipped; --plugin loads a file explicitly, test_* ones\n"
     "included.\n"
     "\n"
+    "The script language (statements, types, built-ins, host classes) is described in\n"
+    "examples/README.md of the sources, and the host in docs/xolmhost.md.\n"
+    "\n"
     "Exit status: 0 after a clean run; 1 after a parse or run-time error, printed as\n"
     "SCRIPT.bas:LINE: message, or when the command line or the script cannot be used; 2 when\n"
     "the host finds a reference leak or a double release at the end (the list goes to\n"
@@ -47,11 +50,19 @@ struct Options {
 // Reads the command line into `o`; on a mistake, the message that names it.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
+    std::string a = argv[i];
+    // --plugins=DIR and --plugin=FILE are the same as the two-word forms.
+    std::optional<std::string> attached;
+    if (const size_t equals = a.find('='); a.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = a.substr(equals + 1);
+      a.erase(equals);
+    }
     if (a == "--plugins" || a == "--plugin") {
-      if (i + 1 == argc) return a + " needs a " + (a == "--plugins" ? "folder" : "file");
-      (a == "--plugins" ? o.pluginDir : o.plugins.emplace_back()) = argv[++i];
+      if (!attached && i + 1 == argc) return a + " needs a " + (a == "--plugins" ? "folder" : "file");
+      (a == "--plugins" ? o.pluginDir : o.plugins.emplace_back()) = attached ? *attached : argv[++i];
       o.pluginDirGiven = o.pluginDirGiven || a == "--plugins";
+    } else if (attached) {
+      return "run has no option " + std::string(argv[i]);
     } else if (a.size() > 1 && a[0] == '-') {
       return "run has no option " + a;
     } else if (!o.script.empty()) {
@@ -141,6 +152,8 @@ int RunScript(int argc, char** argv) {
   }
   Host host;
   std::vector<std::string> plugins = PluginsIn(options.pluginDir);
+  // Worth one line: the script then knows the host's own classes only.
+  if (plugins.empty()) std::cerr << "xolmhost: warning: no plug-in in " << options.pluginDir << "\n";
   plugins.insert(plugins.end(), options.plugins.begin(), options.plugins.end());
   std::set<fs::path> loaded;  // a file named twice is loaded once
   try {

@@ -16,6 +16,12 @@ int RunScript(int argc, char** argv);
 // same bytes everywhere.
 void UseBinaryStandardStreams();
 
+// Shows what plug-ins write for a debugger on standard error, as a debugger would show it (on
+// POSIX they write it there themselves; on Windows it is taken from OutputDebugStringA), and
+// makes a write past the process's file-size limit fail with an error instead of ending the
+// process, so that the plug-in sees the failure and reports it.
+void ShowPluginDiagnostics();
+
 // Directory of the running executable, or "" when it cannot be told.
 std::string ExecutableDirectory();
 

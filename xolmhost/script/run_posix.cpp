@@ -1,5 +1,7 @@
 // Where the running executable lives, for the default plug-in folder beside it; the standard
 // streams need no change here, and devices are files of their own kind.
+#include <signal.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +10,8 @@
 namespace xolmhost {
 
 void UseBinaryStandardStreams() {}
+
+void ShowPluginDiagnostics() { signal(SIGXFSZ, SIG_IGN); }
 
 std::string ExecutableDirectory() {
   std::error_code ec;

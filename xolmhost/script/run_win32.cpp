@@ -18,6 +18,24 @@ void UseBinaryStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+namespace {
+
+// OutputDebugStringA raises this exception with the text's length (its zero included) and
+// address; handled here, the call returns as it does with no debugger attached.
+LONG CALLBACK ShowDebuggerOutput(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+  if (record.ExceptionCode != DBG_PRINTEXCEPTION_C || record.NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+  const auto length = static_cast<size_t>(record.ExceptionInformation[0]);
+  if (length > 0) std::fwrite(reinterpret_cast<const char*>(record.ExceptionInformation[1]), 1, length - 1, stderr);
+  std::fflush(stderr);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+// Windows has no file-size limit signal: only the debugger output needs taking.
+void ShowPluginDiagnostics() { AddVectoredExceptionHandler(1, ShowDebuggerOutput); }
+
 std::string ExecutableDirectory() {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);

@@ -49,6 +49,8 @@ std::unique_ptr<Stmt> Parser::statement(bool wholeLine) {
     next();
     s = make(Stmt::Print, line);
     if (!atLineEnd() && !atWord("else")) s->value = expression();
+    // The host language's Print has no list of values; what a reader of other BASICs writes.
+    if (at(Tok::Comma)) fail("Print takes one value: join values with + (Print a + \" \" + b; Str(n) for a number)");
   } else if (IsWord(first, "exit")) {
     next();
     if (acceptWord("for")) {

@@ -27,13 +27,15 @@ const std::string kPlugins = XOLM_PLUGIN_DIR;
 
 const CommandCase kCases[] = {
     {"Help", "--help", 0, "usage: xolmhost inspect PLUGIN...\n", false},
+    {"HelpCommand", "help", 0, "usage: xolmhost inspect PLUGIN...\n", false},
     {"InspectHelp", "inspect --help", 0, "usage: xolmhost inspect PLUGIN...\n\nLoads each", false},
     {"RunHelp", "run --help", 0, "usage: xolmhost run [--plugins DIR]", false},
     {"Version", "--version", 0, "xolmhost " XOLM_TEST_VERSION " (plug-in interface version 5)\n", true},
-    {"NoCommand", "", 2, "xolmhost: no command given (xolmhost --help shows the usage)\n", true},
-    {"BadOption", "--frob", 2, "xolmhost: no option --frob (xolmhost --help shows the usage)\n", true},
-    {"BadInspectOption", "inspect -x", 2, "xolmhost: inspect has no option -x", true},
+    {"NoCommand", "", 1, "xolmhost: no command given (xolmhost --help shows the usage)\n", true},
+    {"BadOption", "--frob", 1, "xolmhost: no option --frob (xolmhost --help shows the usage)\n", true},
+    {"BadInspectOption", "inspect -x", 1, "xolmhost: inspect has no option -x", true},
     {"BadRunOption", "run --frob a.bas", 1, "xolmhost: run has no option --frob", true},
+    {"BadRunOptionWithValue", "run --frob=1 a.bas", 1, "xolmhost: run has no option --frob=1", true},
     {"SecondScript", "run a.bas b.bas", 1, "xolmhost: one script at a time: a.bas and b.bas were given", true},
     {"MissingScript", "run {dir}/none.bas", 1, "xolmhost: cannot read {dir}/none.bas: No such file", true},
     {"FolderAsScript", "run {dir}", 1, "xolmhost: cannot read {dir}: is a folder, not a script\n", true},

@@ -66,7 +66,6 @@ TEST(Inspect, ListsEveryRecordInRegistrationOrder) {
 TEST(Inspect, RefusesFilesThatAreNotPlugIns) {
   const std::string cases[] = {
       std::string(XOLM_SOURCE_DIR) + "/README.md",  // not a shared library
-      PluginFile("test_no_entry"),                 // no entry point
       PluginFile("test_malformed"),                // malformed records
   };
   for (const std::string& file : cases) {
@@ -74,6 +73,19 @@ TEST(Inspect, RefusesFilesThatAreNotPlugIns) {
     EXPECT_NE(r.status, 0) << file;
     EXPECT_NE(r.output.find("xolmhost: " + file), std::string::npos) << r.output;
   }
+}
+
+// A support library among the plug-ins (the media library beside them, as a shell's *.so gives
+// it) is named as no plug-in, and the files after it are still listed.
+TEST(Inspect, NamesALibraryWithoutAnEntryPointAndListsTheRest) {
+  const std::string noEntry = PluginFile("test_no_entry");
+  CommandResult r = RunCommand(kXolmhost + " inspect " + noEntry + " " + PluginFile("test_probe") + " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.rfind(noEntry + ": not a plug-in (it exports no XOLMPluginMain)\n\n" + PluginFile("test_probe") +
+                               "\ninterface version 5\n",
+                           0),
+            0u)
+      << r.output;
 }
 
 }  // namespace

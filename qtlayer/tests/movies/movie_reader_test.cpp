@@ -1,8 +1,71 @@
 // The movie reader: ffmpeg's files read as ffprobe sees them, and hostile files refused.
+#include "qtlayer/movies/sample_table_atoms.h"
 #include "qtlayer/tests/movies/movie_format_fixture.h"
 
 namespace qtl {
 namespace {
+
+// {count, duration} runs of a time-to-sample table, and of what a media's samples last.
+using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+
+std::vector<uint32_t> Expanded(const Runs& runs) {
+  std::vector<uint32_t> durations;
+  for (const auto& [count, duration] : runs) durations.insert(durations.end(), count, duration);
+  return durations;
+}
+
+// What the samples of a table with time-to-sample entries `entries` last, one byte each in one
+// chunk, in a media whose header gives `headerDuration`.
+std::vector<uint32_t> DurationsRead(const Runs& entries, uint64_t headerDuration) {
+  uint32_t count = 0;
+  for (const auto& entry : entries) count += entry.first;
+  std::vector<std::vector<uint8_t>> payloads;
+  const auto table = [&](std::vector<uint32_t> words) {
+    std::vector<uint8_t>& bytes = payloads.emplace_back(words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i) PutU32(bytes.data() + 4 * i, words[i]);
+    return ByteReader(bytes.data(), bytes.size());
+  };
+  payloads.reserve(5);
+  std::vector<uint32_t> timeToSample = {0, uint32_t(entries.size())};
+  for (const auto& [n, duration] : entries) timeToSample.insert(timeToSample.end(), {n, duration});
+  SampleTableAtoms atoms;
+  atoms.timeToSample = {true, table(timeToSample)};
+  atoms.sampleSizes = {true, table({0, 1, count})};
+  atoms.sampleToChunk = {true, table({0, 1, 1, count, 1})};
+  atoms.chunkOffsets = {true, table({0, 1, 0})};
+  atoms.descriptions = {true, table({0, 1, 16, kRaw, 0, 1})};
+  Media media;
+  media.duration = headerDuration;
+  EXPECT_EQ(ReadSampleTables(atoms, count, media), noErr);
+  std::vector<uint32_t> durations;
+  for (uint64_t i = 0; i < media.samples.size(); ++i) durations.push_back(media.samples.DurationOf(i));
+  return durations;
+}
+
+// A sample of duration 0 would have no time of its own to be found at: it gets one unit from a
+// neighbour, so the others keep their times and the media its length; a table of nothing but
+// zeros spreads its samples over the media header's duration.
+TEST(MovieFormatReader, SamplesOfNoDurationGetTimeOfTheirOwn) {
+  const struct {
+    const char* name;
+    Runs entries;
+    uint64_t headerDuration;
+    Runs expected;
+  } cases[] = {
+      {"every sample 0", {{75, 0}}, 38400, {{75, 512}}},
+      {"every sample 0, spread unevenly", {{4, 0}}, 10, {{2, 2}, {2, 3}}},
+      {"every sample 0, no header duration", {{3, 0}}, 0, {{3, 1}}},
+      {"the last sample 0", {{74, 512}, {1, 0}}, 0, {{73, 512}, {1, 511}, {1, 1}}},
+      {"the first sample 0", {{1, 0}, {74, 512}}, 0, {{1, 1}, {1, 511}, {73, 512}}},
+      {"two in the middle", {{4, 512}, {2, 0}, {69, 512}}, 0, {{3, 512}, {1, 510}, {2, 1}, {69, 512}}},
+      {"neighbours too short to spare", {{1, 1}, {3, 0}, {1, 1}}, 0, {{5, 1}}},
+      {"empty runs between", {{2, 5}, {0, 9}, {2, 0}}, 0, {{1, 5}, {1, 3}, {2, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DurationsRead(c.entries, c.headerDuration), Expanded(c.expected));
+  }
+}
 
 TEST_F(MovieFormatFfmpeg, OpenWithTheTracksTimesAndSamplesFfprobeLists) {
   const std::string video = "-f lavfi -i testsrc=size=32x24:rate=10:duration=1.5 ";

@@ -1,5 +1,5 @@
-// Saves into movie files: the movie atom updated in place or appended, saves over files as they
-// are, and ffmpeg's files updated.
+// Saves into movie files: where the new movie atom goes, saves over files as they are, saves that
+// fail at any write, and ffmpeg's files updated.
 #include "qtlayer/tests/movies/movie_format_fixture.h"
 
 namespace qtl {
@@ -12,27 +12,33 @@ std::vector<uint8_t> BytesBefore(const MemoryMovieFile& file, uint64_t end) {
   return {file.Bytes().begin(), file.Bytes().begin() + std::ptrdiff_t(end)};
 }
 
-TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
+// The live movie atom is never written over: the new one goes into free space or at the end, the
+// old one becomes free space, and where it ended the file the file is cut back. A second save of
+// the same size then goes where the first one's old atom was.
+TEST(MovieFormatUpdate, NewMovieAtomsGoIntoFreeSpaceOrAtTheEndLeavingSamplesWhereTheyWere) {
   struct Case {
     const char* name;
     std::function<void(Movie&, uint64_t)> change;  // gets the offset of the appended bytes
     bool mediaAfterMovie;  // sample bytes were appended after the movie atom
-    std::vector<std::string> layout;
+    std::vector<std::string> afterFirst, afterSecond;
+  };
+  const auto grow = [](Movie& m, uint64_t) {
+    m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   };
   const std::vector<Case> cases = {
-      {"smaller: in place, the rest free", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
-       {"ftyp", "wide", "mdat", "moov", "free"}},
-      {"larger at the end of the file: in place",
-       [](Movie& m, uint64_t) { m.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})}); },
-       false, {"ftyp", "wide", "mdat", "moov"}},
-      {"larger before media data: appended, the old one freed",
+      {"smaller, last", [](Movie& m, uint64_t) { m.userData.items.pop_back(); }, false,
+       {"ftyp", "wide", "mdat", "free", "moov"}, {"ftyp", "wide", "mdat", "moov", "free"}},
+      {"larger, last", grow, false,
+       {"ftyp", "wide", "mdat", "free", "moov"}, {"ftyp", "wide", "mdat", "free", "free", "moov"}},
+      {"larger before media data",
        [](Movie& m, uint64_t offset) {
          m.tracks[0].media.samples.push_back({offset, 24, 20, 1, true});
          m.tracks[0].edits.back().trackDuration += 20;
        },
-       true, {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"}},
-      {"same size before media data: in place", [](Movie& m, uint64_t) { m.posterTime = 40; }, true,
-       {"ftyp", "wide", "mdat", "moov", "wide", "mdat"}},
+       true, {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"},
+       {"ftyp", "wide", "mdat", "free", "wide", "mdat", "free", "moov"}},
+      {"same size before media data", [](Movie& m, uint64_t) { m.posterTime = 40; }, true,
+       {"ftyp", "wide", "mdat", "free", "wide", "mdat", "moov"}, {"ftyp", "wide", "mdat", "moov", "wide", "mdat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,18 +53,21 @@ TEST(MovieFormatUpdate, RewritesInPlaceOrAppendsLeavingSamplesWhereTheyWere) {
       ASSERT_EQ(AppendMediaData(file, layout, extra.data(), extra.size(), offset), noErr);
       EXPECT_EQ(offset, file.Size() - extra.size());
     }
+    const std::vector<uint8_t> mediaBefore = BytesBefore(file, layout.movieAtomOffset);
     c.change(movie, offset);
-    const uint64_t moovAt = layout.movieAtomOffset;
-    const std::vector<uint8_t> mediaBefore = BytesBefore(file, moovAt);
     ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+    EXPECT_EQ(TopLevelTypes(file), c.afterFirst);
+    movie.posterTime += 20;
+    ASSERT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
+    EXPECT_EQ(TopLevelTypes(file), c.afterSecond);
 
-    EXPECT_EQ(TopLevelTypes(file), c.layout);
-    EXPECT_EQ(BytesBefore(file, moovAt), mediaBefore);
+    EXPECT_EQ(BytesBefore(file, mediaBefore.size()), mediaBefore);
     Movie reread;
     MovieFileLayout rereadLayout;
     ASSERT_EQ(ReadMovieFile(file, reread, rereadLayout), noErr);
     ExpectSameMovie(movie, reread);
     EXPECT_EQ(rereadLayout.movieAtomOffset, layout.movieAtomOffset);
+    EXPECT_EQ(rereadLayout.end, file.Size());
   }
 }
 
@@ -100,11 +109,9 @@ TEST(MovieFormatUpdate, AFileEndingInGarbageTakesNothingAtItsEnd) {
   movie.userData.items.push_back({kComment, EncodeTextEntries({{0, std::string(300, 'x')}})});
   EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
   EXPECT_EQ(file.Bytes(), before);
-  movie.userData.items.clear();  // smaller: fits in place
-  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), noErr);
-  Movie reread;
-  ASSERT_EQ(ReadMovieFile(file, reread, layout), noErr);
-  EXPECT_TRUE(reread.userData.items.empty());
+  movie.userData.items.clear();  // smaller, but the live movie atom is never written over
+  EXPECT_EQ(UpdateMovieAtom(file, layout, movie), ioErr);
+  EXPECT_EQ(file.Bytes(), before);
 }
 
 // ---- Saves over files as they are --------------------------------------------------------------
@@ -119,6 +126,12 @@ class CountingFile final : public MovieFileIO {
     ++writes;
     return file_.Write(offset, data, count);
   }
+  bool Flush() override { return true; }
+  bool Truncate(uint64_t size) override {
+    ++writes;
+    return file_.Truncate(size);
+  }
+  FileStamp Stamp() const override { return file_.Stamp(); }
   const std::vector<uint8_t>& Bytes() const { return file_.Bytes(); }
   int writes = 0;
 
@@ -200,8 +213,135 @@ TEST(MovieFormatSave, StrayTailBytesAreWrittenOver) {
   EXPECT_EQ(layout.end, file.Size());
 }
 
+// ---- Saves that fail ----------------------------------------------------------------------------
+
+// A movie file in memory whose writes and flushes fail from the `failFrom`th call on (a full disk,
+// a file-size limit), or at that call alone (`once`). Counts the calls.
+class FailingFile final : public MovieFileIO {
+ public:
+  FailingFile(std::vector<uint8_t> bytes, int failFrom, bool once)
+      : file_(std::move(bytes)), failFrom_(failFrom), once_(once) {}
+  uint64_t Size() const override { return file_.Size(); }
+  bool Read(uint64_t offset, void* out, size_t count) override { return file_.Read(offset, out, count); }
+  bool Write(uint64_t offset, const void* data, size_t count) override {
+    return Passes() && file_.Write(offset, data, count);
+  }
+  bool Flush() override { return Passes(); }
+  bool Truncate(uint64_t size) override { return file_.Truncate(size); }
+  FileStamp Stamp() const override { return file_.Stamp(); }
+  const std::vector<uint8_t>& Bytes() const { return file_.Bytes(); }
+  int calls = 0;
+
+ private:
+  bool Passes() {
+    ++calls;
+    return once_ ? calls != failFrom_ : calls < failFrom_;
+  }
+  MemoryMovieFile file_;
+  int failFrom_;
+  bool once_;
+};
+
+// Whichever write or flush of a save fails, the file still holds the movie as it was (or, after
+// the old movie atom was freed, as saved), the failure is reported, and nothing it appended is left.
+TEST(MovieFormatSaveFaults, EveryFailingWriteLeavesTheFileReadableAndNoLarger) {
+  struct Case {
+    const char* name;
+    bool mediaAfterMovie;
+    std::function<void(Movie&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"grows, last", false, [](Movie& m) { m.userData.items.push_back({kComment, std::vector<uint8_t>(400, 7)}); }},
+      {"shrinks, last", false, [](Movie& m) { m.userData.items.pop_back(); }},
+      {"same size, not last", true, [](Movie& m) { m.posterTime = 99; }},
+      {"grows, not last", true, [](Movie& m) { m.userData.items.push_back({kComment, std::vector<uint8_t>(400, 7)}); }},
+  };
+  for (const Case& c : cases) {
+    MemoryMovieFile made;
+    MovieFileLayout layout;
+    WriteSampleMovie(made, layout);
+    if (c.mediaAfterMovie) {
+      const uint8_t extra[24] = {};
+      uint64_t offset = 0;
+      ASSERT_EQ(AppendMediaData(made, layout, extra, sizeof extra, offset), noErr);
+    }
+    Movie original;
+    ASSERT_EQ(ReadMovieFile(made, original, layout), noErr);
+    Movie changed = original;
+    c.change(changed);
+    const std::vector<uint8_t> changedForm = BuildMovieAtom(changed);
+    int calls = 0;
+    {
+      FailingFile counting(made.Bytes(), 1 << 30, false);
+      MovieFileLayout countingLayout;
+      Movie movie;
+      ASSERT_EQ(ReadMovieFile(counting, movie, countingLayout), noErr);
+      c.change(movie);
+      ASSERT_EQ(UpdateMovieAtom(counting, countingLayout, movie), noErr);
+      calls = counting.calls;
+    }
+    for (const bool once : {false, true}) {
+      for (int failAt = 1; failAt <= calls; ++failAt) {
+        SCOPED_TRACE(std::string(c.name) + (once ? ", fails once at call " : ", fails from call ") +
+                     std::to_string(failAt));
+        FailingFile file(made.Bytes(), failAt, once);
+        MovieFileLayout fileLayout;
+        Movie movie;
+        ASSERT_EQ(ReadMovieFile(file, movie, fileLayout), noErr);
+        c.change(movie);
+        EXPECT_NE(UpdateMovieAtom(file, fileLayout, movie), noErr);
+        MemoryMovieFile after(file.Bytes());
+        Movie reread;
+        MovieFileLayout rereadLayout;
+        ASSERT_EQ(ReadMovieFile(after, reread, rereadLayout), noErr);
+        EXPECT_FALSE(rereadLayout.damagedTail);
+        const std::vector<uint8_t> form = BuildMovieAtom(reread);
+        const bool asBefore = form == BuildMovieAtom(original);
+        EXPECT_TRUE(asBefore || form == changedForm);
+        if (asBefore) {
+          EXPECT_LE(after.Size(), made.Size());
+        }
+        EXPECT_EQ(BytesBefore(after, layout.movieAtomOffset), BytesBefore(made, layout.movieAtomOffset));
+      }
+    }
+  }
+}
+
+// ---- Files on disk ---------------------------------------------------------------------------
+
+// What saves rely on of the platform: a stamp that follows every change of the file kept open
+// and tells it from another file put at its path, flushing, and cutting back.
+TEST(MovieFileOnDisk, StampsFollowChangesAndTellAFileRenamedOverTheOpenOne) {
+  xolm::testing::ScratchDirectory dir{"qtlayer-disk"};
+  const std::string path = dir / "movie.mov", other = dir / "other.mov";
+  auto file = OpenDiskMovieFile(path, FileAccess::createReadWrite);
+  ASSERT_TRUE(file);
+  const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_TRUE(file->Write(0, bytes, sizeof bytes));
+  ASSERT_TRUE(file->Flush());
+  const FileStamp written = file->Stamp();
+  EXPECT_EQ(written.size, 16u);
+  FileStamp atPath;
+  ASSERT_TRUE(StampOfPath(path, atPath));
+  EXPECT_EQ(atPath, written);
+
+  ASSERT_TRUE(file->Truncate(8));
+  EXPECT_EQ(file->Size(), 8u);
+  EXPECT_TRUE(file->Stamp().SameFile(written));
+  EXPECT_FALSE(file->Stamp() == written);
+
+  // Another program's rename (under Wine a POSIX one: Windows refuses to replace an open file).
+  std::ofstream(other, std::ios::binary) << "another program's";
+  ASSERT_EQ(xolm::testing::RunCommand("mv " + xolm::testing::ShellQuoted(other) + " " +
+                                      xolm::testing::ShellQuoted(path)).status,
+            0);
+  ASSERT_TRUE(StampOfPath(path, atPath));
+  EXPECT_FALSE(atPath.SameFile(file->Stamp()));
+  EXPECT_EQ(file->Size(), 8u);  // the file kept open is the one it was
+}
+
 TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
-  // With the movie atom last it grows in place; before the media data it moves to the end.
+  // The movie atom moves to the end, the old one becomes free space.
   for (const std::string flags : {"", "-movflags faststart"}) {
     SCOPED_TRACE("ffmpeg " + flags);
     const std::string path = dir / "update.mov";
@@ -229,7 +369,7 @@ TEST_F(MovieFormatFfmpeg, AnUpdatedFfmpegFileIsStillReadAndKeepsItsSamples) {
     const std::vector<std::string> types = TopLevelTypes(*file);
     EXPECT_EQ(types.back(), "moov");
     EXPECT_EQ(std::count(types.begin(), types.end(), "moov"), 1);
-    EXPECT_EQ(std::count(types.begin(), types.end(), "free"), flags.empty() ? 0 : 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "free"), 1);
     const std::vector<uint8_t> after = ReadWholeFile(path);
     ASSERT_EQ(movie.tracks[0].media.samples.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {

@@ -134,6 +134,13 @@ class SparseFile final : public MovieFileIO {
     size_ = std::max(size_, offset + count);
     return true;
   }
+  bool Flush() override { return true; }
+  bool Truncate(uint64_t size) override {
+    kept_.erase(kept_.lower_bound(size), kept_.end());
+    size_ = size;
+    return true;
+  }
+  FileStamp Stamp() const override { return {0, 0, size_, 0}; }
   uint64_t keepFrom = ~uint64_t(0);
 
  private:

@@ -25,6 +25,7 @@ const ErrorCase kCases[] = {
     {"Dim a As New Foo", 1, "unknown class Foo"},
     {"Print 1 +", 1, "expected a value, found end of line"},
     {"Print 1 2", 1, "unexpected number 2 after the statement"},
+    {"Print 1, 2", 1, "Print takes one value: join values with + (Print a + \" \" + b; Str(n) for a number)"},
     {"Print \"abc", 1, "unterminated string"},
     {"Print 1 ~ 2", 1, "unexpected character '~'"},
     {"Print &h100000000", 1, "&h literal does not fit 32 bits"},
@@ -73,7 +74,10 @@ const ErrorCase kCases[] = {
     {"Print DecodeHex(\"AG\")", 1, "DecodeHex: 'G' is no hex digit"},
     {"Print Str(\"1\")", 1, "Str needs a number, got String \"1\""},
     // Objects and host calls.
-    {"Dim m As MemoryBlock\nPrint m.Size", 2, "Size used on Nil"},
+    {"Dim m As MemoryBlock\nPrint m.Size", 2, "m.Size: m is Nil"},
+    {"Dim f As FolderItem = GetFolderItem(\"x\")\nPrint f.OpenAsSound.Length", 2,
+     "f.OpenAsSound.Length: f.OpenAsSound is Nil"},
+    {"Print GetFolderItem(\"\").Exists", 1, "GetFolderItem(...).Exists: GetFolderItem(...) is Nil"},
     {"Dim s As String\nPrint s.Length", 2, "Length needs an object, got String Nil"},
     {"Dim m As New MemoryBlock(1)\nm.Foo = 1", 2, "MemoryBlock has no property or method Foo"},
     {"Dim m As New MemoryBlock(1)\nPrint m.Foo", 2, "MemoryBlock has no method or property Foo"},
@@ -86,7 +90,7 @@ const ErrorCase kCases[] = {
     {"Dim n As Integer\nProbeSwap(\"s\", n)", 2,
      "ProbeSwap(String \"s\", Integer 0) matches no declaration: ProbeSwap(byref s as String, ByRef n as Integer)"},
     {"Dim b As ProbeBase = New MemoryBlock(1)", 1, "cannot assign MemoryBlock object to b As ProbeBase"},
-    {"Dim p As ProbeBase\nPrint p.Weigh", 2, "Weigh used on Nil"},
+    {"Dim p As ProbeBase\nPrint p.Weigh", 2, "p.Weigh: p is Nil"},
     {"Dim p As New ProbeBase\nPrint p.Weigh", 2, "ProbeBase has no method or property Weigh"},
 };
 

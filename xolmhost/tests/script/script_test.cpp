@@ -134,7 +134,8 @@ TEST_P(ScriptTest, Runs) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest, ::testing::ValuesIn(Discover()),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
-// The script can come from standard input; --help says how plug-ins are chosen.
+// The script can come from standard input; --help says how plug-ins are chosen and where the
+// language is described; a folder without plug-ins is worth one warning.
 TEST(ScriptCommand, ReadsStandardInputAndExplainsItself) {
   std::string xolmhost = Quote(std::string(XOLM_BIN_DIR) + "/xolmhost");
   CommandResult piped = RunCommand("printf 'Print 6 * 7\\n' | " + xolmhost + " run -");
@@ -143,12 +144,47 @@ TEST(ScriptCommand, ReadsStandardInputAndExplainsItself) {
   CommandResult help = RunCommand(xolmhost + " run --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("test_*"), std::string::npos);
+  EXPECT_NE(help.output.find("examples/README.md"), std::string::npos);
+  xolm::testing::ScratchDirectory empty{"xolm-no-plugins"};
+  CommandResult warned = RunCommand("printf 'Print 1\\n' | " + xolmhost + " run --plugins=" +
+                                    xolm::testing::ShellQuotedAsIs(empty.path()) + " - 2>&1");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.output, "xolmhost: warning: no plug-in in " + empty.path() + "\n1\n");
   CommandResult missing = RunCommand(xolmhost + " run no-such-script.bas 2>&1");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("cannot read no-such-script.bas"), std::string::npos);
   CommandResult noFolder = RunCommand("printf 'Print 1\\n' | " + xolmhost + " run --plugins no-such-folder - 2>&1");
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_EQ(noFolder.output, "xolmhost: no plug-in folder no-such-folder\n");
+}
+
+// A script writes every byte value through a BinaryStream and reads the file back; the file is
+// the one Python writes from the same bytes.
+TEST(ScriptCommand, BinaryStreamWritesEveryByteValueAsPythonDoes) {
+  xolm::testing::ScratchDirectory dir{"xolm-bytes"};
+  {
+    std::ofstream script(dir / "bytes.bas", std::ios::binary);
+    script << "Dim f As FolderItem = GetFolderItem(\"script.bin\")\n"
+              "Dim out As BinaryStream = f.CreateBinaryFile()\n"
+              "For i As Integer = 0 To 255\n"
+              "  out.Write(ChrB(i))\n"
+              "Next\n"
+              "out.Close()\n"
+              "Dim back As BinaryStream = f.OpenAsBinaryFile(False)\n"
+              "Dim same As Boolean = back.Length = 256\n"
+              "For i As Integer = 0 To 255\n"
+              "  same = same And back.Read(1) = ChrB(i)\n"
+              "Next\n"
+              "Print same And back.EOF\n";
+  }
+  const std::string in = "cd " + Quote(dir.path()) + " && ";
+  CommandResult run = RunCommand(in + Quote(std::string(XOLM_BIN_DIR) + "/xolmhost") + " run bytes.bas");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "True\n");
+  CommandResult python = RunCommand(in + "python3 -c \"open('python.bin', 'wb').write(bytes(range(256)))\"");
+  ASSERT_EQ(python.status, 0);
+  CommandResult compared = RunCommand(in + "cmp script.bin python.bin");
+  EXPECT_EQ(compared.status, 0) << compared.output;
 }
 
 }  // namespace
