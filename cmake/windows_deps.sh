@@ -15,7 +15,7 @@ work=$prefix.src
 toolchain=$top/cmake/i686-mingw.cmake
 host=i686-w64-mingw32
 jobs=${XOLM_DEPS_JOBS:-$(nproc)}
-libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg)
+libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg libtiff giflib libwebp)
 [ $# -gt 0 ] && libraries=("$@")
 
 # Cross tools under the names autoconf-style builds look for.
@@ -153,7 +153,9 @@ build_soxr() {
 
 # Decoders only, IMA4 sound aside (encoded too): libavcodec with the movie and sound codecs the
 # suite reads, libswscale, libavutil, and libavformat without any format or protocol (for its
-# codec tag tables). zlib for the PNG decoder.
+# codec tag tables). zlib for the PNG decoder. libavfilter with only the buffer source and sink and
+# the two filters that make the GIF exporter's palette (the later --enable-avfilter overrides the
+# --disable in the shared list).
 build_ffmpeg() {
   local src
   src=$(fetch_source ffmpeg)
@@ -166,8 +168,40 @@ build_ffmpeg() {
       --enable-avcodec --enable-avutil --enable-swscale \
       --enable-zlib --enable-decoder=h264,hevc,mpeg4,mpeg2video,prores,mjpeg,qtrle,rawvideo,png \
       --enable-decoder=adpcm_ima_qt --enable-encoder=adpcm_ima_qt \
-      --enable-parser=h264,hevc,mpeg4video,mpegvideo,mjpeg,png &&
+      --enable-decoder=mpeg1video \
+      --enable-parser=h264,hevc,mpeg4video,mpegvideo,mjpeg,png \
+      --enable-avfilter --enable-filter=buffer,buffersink,palettegen,paletteuse &&
     make -j"$jobs" && make install)
+}
+
+# libtiff with its built-in codecs only (no JPEG, zlib or other outside codecs): the TIFF exporter
+# writes uncompressed and LZW strips.
+build_libtiff() {
+  local src
+  src=$(fetch_source tiff)
+  cmake_static "$src" "$src/win" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
+    -Dtiff-docs=OFF -Dcxx=OFF -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF \
+    -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dzlib=OFF -Dpixarlog=OFF
+  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
+}
+
+# giflib builds with a plain Makefile; only the library and its header are installed.
+build_giflib() {
+  local src
+  src=$(fetch_source giflib)
+  (cd "$src" && make -j"$jobs" CC="$CC" AR="$AR" libgif.a &&
+    mkdir -p "$prefix/include" "$prefix/lib" &&
+    cp gif_lib.h "$prefix/include/" && cp libgif.a "$prefix/lib/")
+}
+
+build_libwebp() {
+  local src
+  src=$(fetch_source libwebp)
+  cmake_static "$src" "$src/win" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+    -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+    -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+    -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_USE_THREAD=OFF
+  cmake --build "$src/win" -j "$jobs" && cmake --install "$src/win"
 }
 
 mkdir -p "$prefix" "$work"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host/references.h"
+#include "kinetar/file_specs.h"
 #include "kinetar/platform.h"
 #include "kinetar/quicktime.h"
 #include "kinetar/user_data.h"
@@ -35,15 +36,6 @@ xolm::ObjectRef NewMovieObject(Movie movie, int16_t fileRefNum, int16_t resource
   data.hasFile = 1;
   data.isNewFile = isNew ? 1 : 0;
   return object;
-}
-
-// The file specification for a FolderItem's path; false when the host gives no path or the
-// media library cannot make a specification of it.
-bool SpecOfItem(xolm::ObjectRef item, FSSpec& spec) {
-  // The path string belongs to the item: it is read here and not released.
-  const char* path = xolm::host::StringGetCString(xolm::host::XOLMpathFromFolderItem(item));
-  if (path == nullptr) return false;
-  return qt::NativePathNameToFSSpec(path, &spec, 0) == noErr;
 }
 
 // Gives back a movie and file that no object took over.
@@ -151,7 +143,7 @@ void DestroyEditableMovie(xolm::ObjectRef self) noexcept {
 xolm::ObjectRef CreateMovie(xolm::ObjectRef item) noexcept {
   if (xolm::host::XOLMenterMovies() == 0) return nullptr;
   FSSpec spec;
-  if (!SpecOfItem(item, spec)) return nullptr;
+  if (!SpecOfFolderItem(item, spec)) return nullptr;
   int16_t fileRefNum = 0;
   Movie movie = nullptr;
   // The creator code only means something where files carry one; it is passed along as is.
@@ -165,7 +157,7 @@ xolm::ObjectRef CreateMovie(xolm::ObjectRef item) noexcept {
 xolm::ObjectRef OpenEditableMovie(xolm::ObjectRef item) noexcept {
   if (xolm::host::XOLMenterMovies() == 0) return nullptr;
   FSSpec spec;
-  if (!SpecOfItem(item, spec)) return nullptr;
+  if (!SpecOfFolderItem(item, spec)) return nullptr;
   // Opened for reading; the media library gains write access when the movie is saved.
   int16_t fileRefNum = 0;
   if (qt::OpenMovieFile(&spec, &fileRefNum, fsRdPerm) != noErr) return nullptr;

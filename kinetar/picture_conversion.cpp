@@ -10,11 +10,9 @@ using xolm::ObjectRef;
 using xolm::PictureDescription;
 namespace host = xolm::host;
 
-constexpr int32_t kPictureKind = 1;
-constexpr int32_t kWorldKind = 4;
-constexpr int32_t kBitmapKind = 5;
 constexpr int16_t kSrcCopy = 0;
 constexpr int16_t kBitmapDepth = 32;
+constexpr int16_t kWorldDepth = 32;
 
 // The record cleared first: a host without the service leaves it as kind 0, which draws nothing.
 PictureDescription LockDescription(ObjectRef picture) noexcept {
@@ -58,7 +56,7 @@ GWorldPtr NewWorldFromPicture(ObjectRef picture, const Rect& rect) noexcept {
   GDHandle savedDevice = nullptr;
   qt::GetGWorld(&savedPort, &savedDevice);
   GWorldPtr world = nullptr;
-  if (qt::NewGWorld(&world, 16, &rect, nullptr, nullptr, 0) != noErr || world == nullptr) return nullptr;
+  if (qt::NewGWorld(&world, kWorldDepth, &rect, nullptr, nullptr, 0) != noErr || world == nullptr) return nullptr;
   qt::LockPixels(qt::GetGWorldPixMap(world));
   qt::SetGWorld(world, nullptr);
   qt::EraseRect(&rect);
@@ -70,15 +68,24 @@ GWorldPtr NewWorldFromPicture(ObjectRef picture, const Rect& rect) noexcept {
 SourceWorld SourceWorldFromPicture(ObjectRef picture, const Rect& rect) noexcept {
   const PictureDescription description = LockDescription(picture);
   SourceWorld source;
-  if (description.kind == kWorldKind) {
+  if (description.kind == kWorldKind && description.data != nullptr) {
     source.world = static_cast<GWorldPtr>(description.data);
     source.picture = picture;
     host::XOLMLockObject(picture);
-  } else {
-    source.world = NewWorldFromPicture(picture, rect);
+    return source;  // the description stays locked with the picture
   }
   host::unlockPictureDescription(picture);
+  source.world = NewWorldFromPicture(picture, rect);
   return source;
+}
+
+void ReleaseSourceWorld(const SourceWorld& source) noexcept {
+  if (source.picture != nullptr) {
+    host::unlockPictureDescription(source.picture);
+    host::XOLMUnlockObject(source.picture);
+  } else if (source.world != nullptr) {
+    qt::DisposeGWorld(source.world);
+  }
 }
 
 ObjectRef PictureFromWorld(GWorldPtr world) noexcept {

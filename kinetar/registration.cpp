@@ -3,6 +3,8 @@
 // host's movie support is started and the media library's version read.
 #include "host/plugin_main.h"
 #include "kinetar/editable_movie.h"
+#include "kinetar/effects.h"
+#include "kinetar/graphics_exporter.h"
 #include "kinetar/movie_pictures.h"
 #include "kinetar/player_position.h"
 #include "kinetar/quicktime.h"
@@ -19,6 +21,20 @@ using xolm::Fn;
 using xolm::MethodRecord;
 using xolm::PropertyRecord;
 using namespace kinetar;
+
+PropertyRecord effectSequenceProperties[] = {
+    {.name = "Image", .type = "Picture", .getter = Fn(&EffectSequenceImage), .setter = nullptr},
+    {.name = "Frame", .type = "Integer", .getter = xolm::kFieldAccess, .setter = xolm::kFieldAccess,
+     .param = kEffectSequenceFrameOffset},
+};
+
+MethodRecord effectSequenceMethods[] = {
+    {Fn(&ConstructEffectSequence), nullptr,
+     "QTEffectSequence(effect as QTEffect, image1 as Picture, image2 as Picture, frames as integer)"},
+};
+
+MethodRecord getSmpteEffect{Fn(&GetQTSMPTEEffect), nullptr, "GetQTSMPTEEffect(Id as integer) As QTEffect"};
+MethodRecord getCrossFadeEffect{Fn(&GetQTCrossFadeEffect), nullptr, "GetQTCrossFadeEffect() As QTEffect"};
 
 PropertyRecord soundFormatProperties[] = {
     {.name = "Rate", .type = "Double", .getter = Fn(&SoundFormatRate), .setter = Fn(&SetSoundFormatRate)},
@@ -71,6 +87,21 @@ MethodRecord trackMethods[] = {
     {Fn(&TrackDataSize), nullptr, "DataSize(startTime as integer, durationTime As Integer) As Integer"},
 };
 
+PropertyRecord exporterProperties[] = {
+    {.name = "HasSettingsDialog", .type = "Boolean", .getter = Fn(&ExporterHasSettingsDialog), .setter = nullptr},
+    {.name = "DefaultExtension", .type = "String", .getter = Fn(&ExporterDefaultExtension), .setter = nullptr},
+    {.name = "SettingsDescription", .type = "String", .getter = Fn(&ExporterSettingsDescription), .setter = nullptr},
+    {.name = "DesiredTargetDataSize", .type = "Integer", .getter = Fn(&ExporterDesiredTargetDataSize), .setter = Fn(&SetExporterDesiredTargetDataSize)},
+    {.name = "CompressionQuality", .type = "Integer", .getter = Fn(&ExporterCompressionQuality), .setter = Fn(&SetExporterCompressionQuality)},
+    {.name = "OutputFileType", .type = "String", .getter = Fn(&ExporterOutputFileType), .setter = Fn(&SetExporterOutputFileType)},
+    {.name = "OutputFileCreator", .type = "String", .getter = Fn(&ExporterOutputFileCreator), .setter = Fn(&SetExporterOutputFileCreator)},
+};
+
+MethodRecord exporterMethods[] = {
+    {Fn(&RequestExporterSettings), nullptr, "RequestSettings As Boolean"},
+    {Fn(&SavePicture), nullptr, "SavePicture(location As FolderItem, image As Picture) As Boolean"},
+};
+
 PropertyRecord movieProperties[] = {
     {.name = "TrackCount", .type = "Integer", .getter = Fn(&MovieTrackCount), .setter = nullptr},
     {.name = "Position", .type = "Double", .getter = Fn(&MoviePosition), .setter = Fn(&SetMoviePosition)},
@@ -104,6 +135,9 @@ PropertyRecord soundProperties[] = {
     {.name = "Samples", .type = "String", .getter = Fn(&SoundSamples), .setter = nullptr},
 };
 
+MethodRecord getGraphicsExporter{
+    Fn(&GetQTGraphicsExporter), nullptr, "GetQTGraphicsExporter(format as string) As QTGraphicsExporter"};
+
 MethodRecord getSoundConverter{
     Fn(&GetSoundConverter), nullptr,
     "GetSoundConverter(inputFormat As SoundFormat, outputFormat As SoundFormat) As SoundConverter"};
@@ -132,6 +166,14 @@ ClassRecord kSoundConverterClass{.name = "SoundConverter",
                                  .destructor = Fn(&DestroySoundConverter),
                                  .methods = soundConverterMethods,
                                  .methodCount = CountOf(soundConverterMethods)};
+ClassRecord kEffectClass{.name = "QTEffect", .dataSize = sizeof(EffectData), .destructor = Fn(&DestroyEffect)};
+ClassRecord kEffectSequenceClass{.name = "QTEffectSequence",
+                                 .dataSize = sizeof(EffectSequenceData),
+                                 .destructor = Fn(&DestroyEffectSequence),
+                                 .properties = effectSequenceProperties,
+                                 .propertyCount = CountOf(effectSequenceProperties),
+                                 .methods = effectSequenceMethods,
+                                 .methodCount = CountOf(effectSequenceMethods)};
 ClassRecord kUserDataClass{.name = "QTUserData",
                            .dataSize = sizeof(UserDataData),
                            .methods = userDataMethods,
@@ -143,6 +185,13 @@ ClassRecord kTrackClass{.name = "QTTrack",
                         .propertyCount = CountOf(trackProperties),
                         .methods = trackMethods,
                         .methodCount = CountOf(trackMethods)};
+ClassRecord kGraphicsExporterClass{.name = "QTGraphicsExporter",
+                                   .dataSize = sizeof(GraphicsExporterData),
+                                   .destructor = Fn(&DestroyGraphicsExporter),
+                                   .properties = exporterProperties,
+                                   .propertyCount = CountOf(exporterProperties),
+                                   .methods = exporterMethods,
+                                   .methodCount = CountOf(exporterMethods)};
 ClassRecord kEditableMovieClass{.name = "EditableMovie",
                                 .dataSize = sizeof(EditableMovieData),
                                 .destructor = Fn(&DestroyEditableMovie),
@@ -158,14 +207,20 @@ void xolm::RegisterDeliverable() {
 
   host::PluginRegisterClass(&kSoundFormatClass);
   host::PluginRegisterClass(&kSoundConverterClass);
+  host::PluginRegisterClass(&kEffectClass);
+  host::PluginRegisterClass(&kEffectSequenceClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
+  host::PluginRegisterClass(&kGraphicsExporterClass);
   host::PluginRegisterClass(&kEditableMovieClass);
 
   host::PluginRegisterClassExtension(&playerExtension);
   host::PluginRegisterClassExtension(&folderItemExtension);
   host::PluginRegisterClassExtension(&soundExtension);
 
+  host::PluginRegisterMethod(&getGraphicsExporter);
+  host::PluginRegisterMethod(&getSmpteEffect);
+  host::PluginRegisterMethod(&getCrossFadeEffect);
   // After the three exporter and effect factories: the sound converter's factory, so that host
   // programs can reach SoundConverter at all.
   host::PluginRegisterMethod(&getSoundConverter);

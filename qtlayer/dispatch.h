@@ -23,7 +23,8 @@
  * imaging (qtlayer/imaging/) and sound (qtlayer/sound/), then the routine table. The table is
  * one structure whose order is the interface, so it stays whole: its first block (version 1:
  * start, handles, files, movies, tracks, media, user data, time bases, controllers) and each
- * block appended since (pictures and worlds, frames of movies, sound) carry their own ---- heading.
+ * block appended since (pictures and worlds, frames of movies, sound, graphics exporters) carry
+ * their own ---- heading.
  */
 #ifndef QTLAYER_DISPATCH_H
 #define QTLAYER_DISPATCH_H
@@ -101,6 +102,7 @@ enum {
 enum {
   noErr = 0,
   paramErr = -50,
+  dskFulErr = -34,
   ioErr = -36,
   fnOpnErr = -38,
   eofErr = -39,
@@ -117,6 +119,7 @@ enum {
   nilHandleErr = -109,
   memWZErr = -111,
   dirNFErr = -120,
+  userCanceledErr = -128,         /* a dialog the user cancelled */
   gestaltUndefSelectorErr = -5551,
   couldNotResolveDataRef = -2000,
   badImageDescription = -2001,
@@ -161,6 +164,24 @@ enum {
 
 /* HGetState / HSetState bits. */
 enum { kHandleIsLockedBit = 0x80 };
+
+/* ==== Core: atom containers =================================================================== */
+
+/* An atom container is a handle: a 12-byte header (zero), then one root atom of type 'sean' and
+ * id 1. Atoms have 20-byte big-endian headers (size with everything inside, type, id, reserved,
+ * child count, reserved) and hold either data or child atoms. A QTAtom is the offset of an atom's
+ * header in its container; kParentAtomIsContainer names the root. Ids are unique among the
+ * siblings of one type; indexes count the siblings of one type from 1. */
+typedef Handle QTAtomContainer;
+typedef int32_t QTAtom;
+typedef OSType QTAtomType;
+typedef int32_t QTAtomID;
+enum { kParentAtomIsContainer = 0 };
+enum {
+  invalidAtomErr = -2111,             /* no atom there, or a leaf that holds data as a parent */
+  invalidAtomContainerErr = -2112,    /* sizes, counts or nesting that do not hold together */
+  duplicateAtomTypeAndIDErr = -2113
+};
 
 /* ==== Movies: files, sample descriptions, flags =============================================== */
 
@@ -392,6 +413,70 @@ typedef Boolean (QTL_CALL *DialogResponderProc)(void* refCon, const char* dialog
 
 /* A converter made by SoundConverterOpen; valid until SoundConverterClose. */
 typedef struct QTLSoundConverter* SoundConverter;
+
+/* ==== Graphics exporters ===================================================================== */
+
+/* Graphics exporters: components of type 'grex', one per image file format, the subtype naming
+ * the format: 'PNGf', 'JPEG', 'BMPf', 'TIFF', 'GIFf', 'TPIC' (Targa), 'PICT', 'qtif' (QuickTime
+ * Image) and 'WEBP'. Compression qualities run from codecMinQuality to codecMaxQuality, and
+ * codecLosslessQuality above them. */
+enum { GraphicsExporterComponentType = 0x67726578 /* 'grex' */ };
+typedef uint32_t CodecQ;
+enum {
+  codecMinQuality = 0,
+  codecLowQuality = 0x100,
+  codecNormalQuality = 0x200,
+  codecHighQuality = 0x300,
+  codecMaxQuality = 0x3FF,
+  codecLosslessQuality = 0x400
+};
+/* The exporter calls by number, for ComponentFunctionImplemented. */
+enum {
+  kGraphicsExportSetInputPictureSelect = 1,
+  kGraphicsExportSetInputGWorldSelect = 2,
+  kGraphicsExportSetOutputFileSelect = 3,
+  kGraphicsExportDoExportSelect = 4,
+  kGraphicsExportRequestSettingsSelect = 5,
+  kGraphicsExportSetCompressionQualitySelect = 6,
+  kGraphicsExportGetCompressionQualitySelect = 7,
+  kGraphicsExportSetTargetDataSizeSelect = 8,
+  kGraphicsExportGetTargetDataSizeSelect = 9,
+  kGraphicsExportGetDefaultFileNameExtensionSelect = 10,
+  kGraphicsExportGetOutputFileTypeAndCreatorSelect = 11,
+  kGraphicsExportSetOutputFileTypeAndCreatorSelect = 12
+};
+
+/* ==== Effects: decompression sequences ======================================================== */
+
+/* Decompression sequences render two-source effects ('dslv' the cross dissolve; 'smpt', 'smp2',
+ * 'smp3', 'smp4' the SMPTE wipes) into a port. Sequences and their data sources are numbers,
+ * 0 for none. */
+typedef int32_t ImageSequence;
+typedef int32_t ImageSequenceDataSource;
+typedef uint32_t CodecFlags;
+typedef void* MatrixRecordPtr;             /* not used: always null */
+typedef void* RgnHandle;                   /* not used: always null */
+typedef ComponentInstance DecompressorComponent;  /* null: any */
+
+/* When a frame is shown: value / scale, and with icmFrameTimeHasVirtualStartTimeAndDuration
+ * within virtualStartTime and virtualDuration (both in scale units). */
+typedef struct ICMFrameTimeRecord {
+  CompTimeValue value;
+  TimeScale scale;
+  TimeBase base;
+  int32_t duration;
+  Fixed rate;
+  int32_t recordSize;  /* 48 */
+  int32_t frameNumber;
+  int32_t flags;
+  CompTimeValue virtualStartTime;
+  int32_t virtualDuration;
+} ICMFrameTimeRecord;
+#ifdef __cplusplus
+static_assert(sizeof(ICMFrameTimeRecord) == 48, "frame time record");
+#endif
+enum { icmFrameTimeHasVirtualStartTimeAndDuration = 1 << 0 };
+enum { ditherCopy = 64 };
 
 /* ==== The routine table ======================================================================= */
 
@@ -637,7 +722,8 @@ typedef struct QTDispatchTable {
   void (QTL_CALL *SetGWorld)(CGrafPtr port, GDHandle gdh);
   /* Fills the rectangle (clipped to the current port) with white. */
   void (QTL_CALL *EraseRect)(const Rect* r);
-  /* A new 86-byte description of the pixel map: 'raw ' at its depth ('24BG' for that format). */
+  /* A new 86-byte description of the pixel map: 'raw ' at its depth ('24BG' for that format),
+   * dataSize its rows' bytes (row bytes times height). */
   OSErr (QTL_CALL *MakeImageDescriptionForPixMap)(PixMapHandle pixmap, ImageDescriptionHandle* idh);
   /* Draws the picture scaled to fill dstRect of the current port (clipped to its bounds): an
    * area filter when a side shrinks, bilinear when both grow, exact when the sizes match. */
@@ -721,6 +807,107 @@ typedef struct QTDispatchTable {
                                                 uint32_t* outputFrames, uint32_t* outputBytes);
   OSErr (QTL_CALL *SoundConverterEndConversion)(SoundConverter sc, void* outputPtr,
                                                 uint32_t* outputFrames, uint32_t* outputBytes);
+
+  /* ---- Graphics exporters ---- */
+  /* OpenDefaultComponent with the result as a code: noErr, or cantFindHandler (and null). */
+  OSErr (QTL_CALL *OpenADefaultComponent)(OSType componentType, OSType componentSubType,
+                                          ComponentInstance* ci);
+  /* 1 when the instance implements the call of that number, 0 when it does not (or is not open). */
+  ComponentResult (QTL_CALL *ComponentFunctionImplemented)(ComponentInstance ci, int16_t ftnNumber);
+  /* Every call answers invalidComponentID for an instance that is not an open exporter, and
+   * badComponentSelector for an option its format does not have (ComponentFunctionImplemented
+   * says which). The input is the picture or world last set (each replaces the other); it is read
+   * when DoExport runs and must still be live then (paramErr otherwise). */
+  ComponentResult (QTL_CALL *GraphicsExportSetInputPicture)(ComponentInstance ci, PicHandle picture);
+  ComponentResult (QTL_CALL *GraphicsExportSetInputGWorld)(ComponentInstance ci, GWorldPtr world);
+  ComponentResult (QTL_CALL *GraphicsExportSetOutputFile)(ComponentInstance ci, const FSSpec* spec);
+  /* Writes the whole file under a temporary name in the target's folder and renames it over the
+   * target once complete; on failure the target is as it was and no temporary file is left:
+   * paramErr without an input or output file, codecErr when the format cannot hold the picture,
+   * permErr for a target that is a folder or device, dirNFErr, wrPermErr, dskFulErr, ioErr.
+   * actualSizeWritten (may be null) gets the file's size. */
+  ComponentResult (QTL_CALL *GraphicsExportDoExport)(ComponentInstance ci, uint32_t* actualSizeWritten);
+  /* The format's settings through the dialog responder ("NAME Export Settings": quality=N for
+   * JPEG and WebP, dither=on|off for GIF): noErr when confirmed with settings the dialog offers,
+   * userCanceledErr when cancelled, paramErr for other settings (the preset stays). The filter
+   * procedure and its reference value are not used. */
+  ComponentResult (QTL_CALL *GraphicsExportRequestSettings)(ComponentInstance ci, void* filterProc,
+                                                            void* refCon);
+  /* JPEG and WebP; WebP is lossless from codecMaxQuality. Default codecNormalQuality. */
+  ComponentResult (QTL_CALL *GraphicsExportSetCompressionQuality)(ComponentInstance ci, CodecQ quality);
+  ComponentResult (QTL_CALL *GraphicsExportGetCompressionQuality)(ComponentInstance ci, CodecQ* quality);
+  /* JPEG: a nonzero size chooses the best quality whose file is at most that many bytes (the
+   * smallest file when none is), in place of the compression quality. Default 0. */
+  ComponentResult (QTL_CALL *GraphicsExportSetTargetDataSize)(ComponentInstance ci, uint32_t targetDataSize);
+  ComponentResult (QTL_CALL *GraphicsExportGetTargetDataSize)(ComponentInstance ci, uint32_t* targetDataSize);
+  /* The extension's characters in a four-char code, zero-padded when shorter ('png\0'). */
+  ComponentResult (QTL_CALL *GraphicsExportGetDefaultFileNameExtension)(ComponentInstance ci,
+                                                                        OSType* extension);
+  /* Kept per instance (file type = subtype, creator 'ogle'; 'ttxt' for PICT); this platform's
+   * files have no place for them. */
+  ComponentResult (QTL_CALL *GraphicsExportGetOutputFileTypeAndCreator)(ComponentInstance ci,
+                                                                        OSType* fileType,
+                                                                        OSType* fileCreator);
+  ComponentResult (QTL_CALL *GraphicsExportSetOutputFileTypeAndCreator)(ComponentInstance ci,
+                                                                        OSType fileType,
+                                                                        OSType fileCreator);
+
+  /* ---- Atom containers, time bases and effects ---- */
+
+  /* Atom containers (the layout above). Every routine first checks the whole container and
+   * refuses one whose sizes, counts or nesting (more than 64 levels) do not hold together with
+   * invalidAtomContainerErr. QTInsertChild adds a child of `parentAtom` with a copy of the data:
+   * id 0 takes the next free id of the type; index 0 (or one more than the type's count) puts it
+   * after the parent's last child, index k before the k-th child of its type. QTCopyAtom makes a
+   * new container (the caller's): the whole container for the root, else one whose root holds a
+   * copy of the atom. Lookups give 0 for no atom; QTGetAtomDataPtr points into the container,
+   * valid until it next changes. */
+  OSErr (QTL_CALL *QTNewAtomContainer)(QTAtomContainer* atomData);
+  OSErr (QTL_CALL *QTDisposeAtomContainer)(QTAtomContainer atomData);
+  OSErr (QTL_CALL *QTInsertChild)(QTAtomContainer container, QTAtom parentAtom, QTAtomType atomType,
+                                  QTAtomID id, int16_t index, int32_t dataSize, const void* data,
+                                  QTAtom* newAtom);
+  OSErr (QTL_CALL *QTCopyAtom)(QTAtomContainer container, QTAtom atom, QTAtomContainer* targetContainer);
+  int16_t (QTL_CALL *QTCountChildrenOfType)(QTAtomContainer container, QTAtom parentAtom,
+                                            QTAtomType childType);  /* type 0: every child */
+  QTAtom (QTL_CALL *QTFindChildByID)(QTAtomContainer container, QTAtom parentAtom, QTAtomType atomType,
+                                     QTAtomID id, int16_t* index);
+  QTAtom (QTL_CALL *QTFindChildByIndex)(QTAtomContainer container, QTAtom parentAtom,
+                                        QTAtomType atomType, int16_t index, QTAtomID* id);
+  OSErr (QTL_CALL *QTGetAtomDataPtr)(QTAtomContainer container, QTAtom atom, int32_t* dataSize,
+                                     Ptr* atomData);
+
+  /* Time bases of their own (not a movie's), until DisposeTimeBase; disposing of another is
+   * paramErr and changes nothing. */
+  TimeBase (QTL_CALL *NewTimeBase)(void);
+  void (QTL_CALL *DisposeTimeBase)(TimeBase tb);
+
+  /* Effects. DecompressSequenceBeginS takes the effect's image description (its cType the
+   * effect) and the effect description's bytes: "what" the effect type, "src " 1 and 2 the
+   * types of the data sources for its two inputs, "wpID" the wipe number (a number the SMPTE
+   * tables do not name renders as wipe 1). The port is a world whose pixels have one byte per
+   * channel ('24BG', 24- or 32-bit); frames fill it whole. noCodecErr for another cType, codecErr
+   * for a description that does not parse. A data source's description is 'raw ' or '24BG'
+   * pixels; its rows are dataSize / height bytes apart. Its pixels are read when they are set
+   * (CDSequenceSetSourceData), scaled to the port's size. DecompressSequenceFrameWhen renders at
+   * (value - virtualStartTime) / virtualDuration of the frame time (value / duration without the
+   * virtual flag), clamped to [0, 1]; 0 gives the first source exactly and 1 the second; the
+   * data, when given, replaces the description. The time base is recorded only. */
+  OSErr (QTL_CALL *DecompressSequenceBeginS)(ImageSequence* seqID, ImageDescriptionHandle desc, Ptr data,
+                                             int32_t dataSize, CGrafPtr port, GDHandle gdh,
+                                             const Rect* srcRect, MatrixRecordPtr matrix, int16_t mode,
+                                             RgnHandle mask, CodecFlags flags, CodecQ accuracy,
+                                             DecompressorComponent codec);
+  OSErr (QTL_CALL *CDSequenceNewDataSource)(ImageSequence seqID, ImageSequenceDataSource* sourceID,
+                                            OSType sourceType, int32_t sourceInputNumber,
+                                            Handle dataDescription, void* transferProc, void* refCon);
+  OSErr (QTL_CALL *CDSequenceSetSourceData)(ImageSequenceDataSource sourceID, void* data, int32_t dataSize);
+  OSErr (QTL_CALL *CDSequenceSetTimeBase)(ImageSequence seqID, TimeBase base);
+  OSErr (QTL_CALL *DecompressSequenceFrameWhen)(ImageSequence seqID, Ptr data, int32_t dataSize,
+                                                CodecFlags inFlags, CodecFlags* outFlags,
+                                                void* asyncCompletionProc,
+                                                const ICMFrameTimeRecord* frameTime);
+  OSErr (QTL_CALL *CDSequenceEnd)(ImageSequence seqID);
 
 } QTDispatchTable;
 

@@ -1,13 +1,17 @@
 // The routine table and the library's three exported entry points.
 #include "qtlayer/dispatch.h"
+#include "qtlayer/core/atom_containers.h"
+#include "qtlayer/decompression_sequences.h"
 
 #include "qtlayer/imaging/dib_conversion.h"
 #include "qtlayer/imaging/drawing.h"
+#include "qtlayer/component_kinds.h"
 #include "qtlayer/core/components.h"
 #include "qtlayer/sound/compression_info.h"
 #include "qtlayer/core/dialog_responder.h"
 #include "qtlayer/core/errors.h"
 #include "qtlayer/core/handles.h"
+#include "qtlayer/graphics_exporters.h"
 #include "qtlayer/movies/media.h"
 #include "qtlayer/movies/movie_controllers.h"
 #include "qtlayer/movies/movie_files.h"
@@ -172,6 +176,36 @@ constexpr QTDispatchTable kTable = {
     .SoundConverterBeginConversion = qtl::SoundConverterBeginConversion,
     .SoundConverterConvertBuffer = qtl::SoundConverterConvertBuffer,
     .SoundConverterEndConversion = qtl::SoundConverterEndConversion,
+    .OpenADefaultComponent = qtl::OpenADefaultComponent,
+    .ComponentFunctionImplemented = qtl::ComponentFunctionImplemented,
+    .GraphicsExportSetInputPicture = qtl::GraphicsExportSetInputPicture,
+    .GraphicsExportSetInputGWorld = qtl::GraphicsExportSetInputGWorld,
+    .GraphicsExportSetOutputFile = qtl::GraphicsExportSetOutputFile,
+    .GraphicsExportDoExport = qtl::GraphicsExportDoExport,
+    .GraphicsExportRequestSettings = qtl::GraphicsExportRequestSettings,
+    .GraphicsExportSetCompressionQuality = qtl::GraphicsExportSetCompressionQuality,
+    .GraphicsExportGetCompressionQuality = qtl::GraphicsExportGetCompressionQuality,
+    .GraphicsExportSetTargetDataSize = qtl::GraphicsExportSetTargetDataSize,
+    .GraphicsExportGetTargetDataSize = qtl::GraphicsExportGetTargetDataSize,
+    .GraphicsExportGetDefaultFileNameExtension = qtl::GraphicsExportGetDefaultFileNameExtension,
+    .GraphicsExportGetOutputFileTypeAndCreator = qtl::GraphicsExportGetOutputFileTypeAndCreator,
+    .GraphicsExportSetOutputFileTypeAndCreator = qtl::GraphicsExportSetOutputFileTypeAndCreator,
+    .QTNewAtomContainer = qtl::QTNewAtomContainer,
+    .QTDisposeAtomContainer = qtl::QTDisposeAtomContainer,
+    .QTInsertChild = qtl::QTInsertChild,
+    .QTCopyAtom = qtl::QTCopyAtom,
+    .QTCountChildrenOfType = qtl::QTCountChildrenOfType,
+    .QTFindChildByID = qtl::QTFindChildByID,
+    .QTFindChildByIndex = qtl::QTFindChildByIndex,
+    .QTGetAtomDataPtr = qtl::QTGetAtomDataPtr,
+    .NewTimeBase = qtl::NewTimeBase,
+    .DisposeTimeBase = qtl::DisposeTimeBase,
+    .DecompressSequenceBeginS = qtl::DecompressSequenceBeginS,
+    .CDSequenceNewDataSource = qtl::CDSequenceNewDataSource,
+    .CDSequenceSetSourceData = qtl::CDSequenceSetSourceData,
+    .CDSequenceSetTimeBase = qtl::CDSequenceSetTimeBase,
+    .DecompressSequenceFrameWhen = qtl::DecompressSequenceFrameWhen,
+    .CDSequenceEnd = qtl::CDSequenceEnd,
 };
 
 }  // namespace

@@ -41,9 +41,11 @@ TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensionsThenGlob
       registered.emplace_back(r.method->declaration, 0);
   }
   const std::vector<std::pair<std::string, int32_t>> expected = {
-      {"SoundFormat", 12}, {"SoundConverter", 56}, {"QTUserData", 4}, {"QTTrack", 8},
-      {"EditableMovie", 16}, {"MoviePlayer extension", 0}, {"FolderItem extension", 0},
-      {"Sound extension", 0},
+      {"SoundFormat", 12}, {"SoundConverter", 56}, {"QTEffect", 8}, {"QTEffectSequence", 68},
+      {"QTUserData", 4}, {"QTTrack", 8}, {"QTGraphicsExporter", 4}, {"EditableMovie", 16},
+      {"MoviePlayer extension", 0}, {"FolderItem extension", 0}, {"Sound extension", 0},
+      {"GetQTGraphicsExporter(format as string) As QTGraphicsExporter", 0},
+      {"GetQTSMPTEEffect(Id as integer) As QTEffect", 0}, {"GetQTCrossFadeEffect() As QTEffect", 0},
       {"GetSoundConverter(inputFormat As SoundFormat, outputFormat As SoundFormat) As SoundConverter", 0}};
   EXPECT_EQ(registered, expected);
   EXPECT_EQ(host.accountingReport(), "");

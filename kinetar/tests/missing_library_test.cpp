@@ -4,9 +4,11 @@
 
 #include "kinetar/quicktime.h"
 #include "kinetar/tests/movie_fixture.h"
+#include "xolmhost/classes/picture.h"
 #include "test_support/platform.h"
 #include "xolmhost/dynamic_library.h"
 #include "xolmhost/classes/movie_player.h"
+#include "xolmhost/classes/picture.h"
 
 namespace kinetar::testing {
 namespace {
@@ -33,8 +35,9 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
   std::vector<std::string> names;
   for (const xolmhost::Registration& r : plugin->registrations)
     if (r.cls != nullptr) names.push_back(r.cls->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTUserData",
-                                             "QTTrack", "EditableMovie", "MoviePlayer",
+  EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTEffect",
+                                             "QTEffectSequence", "QTUserData", "QTTrack",
+                                             "QTGraphicsExporter", "EditableMovie", "MoviePlayer",
                                              "FolderItem", "Sound"}));
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());
@@ -48,6 +51,21 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
 
   Object format = host.create("SoundFormat", {8000.0, 16, 1, "twos"});
   EXPECT_TRUE(host.call("GetSoundConverter", {format, format}).isNil());
+
+  // Without the library its routines answer 0, which the exporter must not take for success.
+  EXPECT_TRUE(host.call("GetQTGraphicsExporter", {"PNGf"}).isNil());
+  Object exporter = host.newObject("QTGraphicsExporter");
+  EXPECT_FALSE(host.invoke(exporter, "RequestSettings").b());
+  EXPECT_TRUE(host.get(exporter, "DefaultExtension").isNil());
+  EXPECT_TRUE(host.get(exporter, "OutputFileType").isNil());
+  EXPECT_FALSE(host.invoke(exporter, "SavePicture", {host.folderItem(scratch.file("x.png")),
+                                                     xolmhost::NewPicture(host, 2, 2)}).b());
+  EXPECT_FALSE(fs::exists(scratch.file("x.png")));
+  EXPECT_TRUE(host.call("GetQTSMPTEEffect", {1}).isNil());
+  EXPECT_TRUE(host.call("GetQTCrossFadeEffect").isNil());
+  Object picture = xolmhost::NewPicture(host, 4, 4);
+  Object sequence = host.create("QTEffectSequence", {Object(), picture, picture, 2});
+  EXPECT_TRUE(host.get(sequence, "Image").isNil());
 }
 
 // A file of the library's name that lacks one of the three entry points is not kept loaded.

@@ -98,7 +98,7 @@ TEST_F(PictureConversionTest, NewWorldFromPictureIsErasedDrawnLockedAndLeavesThe
   GWorldPtr world = NewWorldFromPicture(Ref(pic), rect);
   ASSERT_NE(world, nullptr);
   PixMapHandle pm = qt.GetGWorldPixMap(world);
-  EXPECT_EQ(qt.GetPixPixelFormat(pm), OSType{k16BE555PixelFormat});
+  EXPECT_EQ(qt.GetPixPixelFormat(pm), OSType{k32ARGBPixelFormat});
   EXPECT_EQ(qt.GetPixelsState(pm) & pixelsLocked, pixelsLocked);
   EXPECT_EQ(PixelOf(world, 0, 0), kRed);
   EXPECT_EQ(PixelOf(world, 7, 1), kBlue);
@@ -121,7 +121,9 @@ TEST_F(PictureConversionTest, EffectSourcesUseAPicturesOwnWorldOrANewOne) {
   xolm::host::unlockPictureDescription(Ref(first));
   EXPECT_EQ(a.picture, Ref(first));
   EXPECT_EQ(first.refs(), 2);
-  xolm::host::XOLMUnlockObject(a.picture);
+  EXPECT_EQ(xolmhost::PictureDescriptionLocks(first), 1);  // open while the world is read
+  ReleaseSourceWorld(a);
+  EXPECT_EQ(first.refs(), 1);
 
   // A second source of another size is scaled into the first one's rectangle.
   Object second = HalvesPicture(6, 6, 5);
@@ -134,7 +136,7 @@ TEST_F(PictureConversionTest, EffectSourcesUseAPicturesOwnWorldOrANewOne) {
   EXPECT_EQ(bounds.bottom, 10);
   EXPECT_EQ(PixelOf(b.world, 5, 9), kRed);
   EXPECT_EQ(PixelOf(b.world, 15, 0), kBlue);
-  qt.DisposeGWorld(b.world);
+  ReleaseSourceWorld(b);
   EXPECT_EQ(second.refs(), 1);
   EXPECT_EQ(xolmhost::PictureDescriptionLocks(first) + xolmhost::PictureDescriptionLocks(second), 0);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AVCodecContext;
@@ -16,6 +17,24 @@ struct AVPacket;
 struct SwsContext;
 
 namespace qtl {
+
+// A frame of a decoder held on to after later frames came out: it shares the frame's buffers with
+// the decoder rather than copying them.
+class HeldFrame {
+ public:
+  HeldFrame(HeldFrame&& other) noexcept : frame_(other.frame_) { other.frame_ = nullptr; }
+  HeldFrame& operator=(HeldFrame&& other) noexcept;
+  ~HeldFrame();
+  int32_t Width() const;
+  int32_t Height() const;
+  // The bytes of the buffers it keeps alive.
+  size_t Bytes() const;
+
+ private:
+  friend class AvVideoDecoder;
+  explicit HeldFrame(AVFrame* frame) : frame_(frame) {}
+  AVFrame* frame_;
+};
 
 class AvVideoDecoder {
  public:
@@ -27,8 +46,10 @@ class AvVideoDecoder {
   AvVideoDecoder& operator=(const AvVideoDecoder&) = delete;
 
   enum class Result { frame, corrupt, needInput, finished, failed };
-  // Hands the decoder one sample; `bytes` may be empty for a sample that holds nothing.
-  bool Send(const uint8_t* bytes, size_t size, int64_t displayTime, int64_t decodeTime);
+  // Hands the decoder one sample; `bytes` may be empty for a sample that holds nothing. `sync`
+  // marks a sample that decodes on its own (some decoders, PNG's among them, read every other
+  // sample as a change to the one before).
+  bool Send(const uint8_t* bytes, size_t size, int64_t displayTime, int64_t decodeTime, bool sync);
   // Tells the decoder that no more samples follow, so that it gives out the frames it holds.
   void Drain();
   // The next frame in display order, with its display time; `corrupt` for a frame the decoder
@@ -41,23 +62,32 @@ class AvVideoDecoder {
   int32_t Width() const;
   int32_t Height() const;
   // That frame as 32-bit pixels at its own size, written at `pixels` with rows `rowBytes` apart
-  // (straight into a picture); false when it cannot be converted.
+  // (straight into a picture; nothing outside the width x height pixels is touched); false when
+  // it cannot be converted.
   bool ConvertTo(uint8_t* pixels, size_t rowBytes);
+  // That frame, held on to; false when it cannot be.
+  bool Hold(std::optional<HeldFrame>& held) const;
+  // A held frame of this decoder as ConvertTo converts the last one.
+  bool ConvertTo(const HeldFrame& held, uint8_t* pixels, size_t rowBytes);
 
  private:
   AvVideoDecoder() = default;
+  bool Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBytes);
   AVCodecContext* context_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
-  // What the scaler was set up for (format, size, colour matrix, full range), so that its colour
-  // conversion is set up once per stream rather than per frame.
+  // What the scaler was set up for (format, size, colour matrix, full range), so that it is set
+  // up once per stream rather than per frame.
   struct Setup {
     int format = -1, width = 0, height = 0, space = 0;
     bool fullRange = false;
     bool operator==(const Setup&) const = default;
   };
   Setup setup_;
+  bool SetUpScaler(const Setup& setup);
+  // The frame that libswscale converts into before it is copied out (see SetUpScaler).
+  AVFrame* converted_ = nullptr;
   bool draining_ = false;
 };
 

@@ -16,6 +16,9 @@ constexpr FourCC kPng = MakeFourCC('p', 'n', 'g', ' ');
 constexpr FourCC kJpeg = MakeFourCC('j', 'p', 'e', 'g');
 // A sample larger than this is not read: no picture the library holds needs it.
 constexpr uint32_t kMaxSampleBytes = 256u << 20;
+// At most this many bytes of decoded frames passed on the way to a wanted one are kept: for 4:2:0
+// frames, a group of 290 pictures of 640 x 480, or 40 of 1920 x 1080.
+constexpr size_t kKeptBytes = 128u << 20;
 
 uint16_t BigU16At(const std::vector<uint8_t>& bytes, size_t at) {
   return at + 2 <= bytes.size() ? static_cast<uint16_t>((bytes[at] << 8) | bytes[at + 1]) : 0;
@@ -42,13 +45,11 @@ void FrameDecoder::Index(const Media& media) {
   displayOrder_.resize(count);
   syncSamples_.clear();
   int64_t decodeTime = 0;
-  displayEnd_ = std::numeric_limits<int64_t>::min();
   for (size_t i = 0; i < count; ++i) {
     const Sample& sample = media.samples[i];
     decodeTimes_[i] = decodeTime;
     displayTimes_[i] = decodeTime + sample.compositionOffset;
     displayOrder_[i] = {displayTimes_[i], static_cast<int64_t>(i)};
-    displayEnd_ = std::max(displayEnd_, displayTimes_[i] + int64_t{sample.duration});
     if (sample.sync) syncSamples_.push_back(static_cast<int64_t>(i));
     decodeTime += sample.duration;
   }
@@ -58,6 +59,8 @@ void FrameDecoder::Index(const Media& media) {
 }
 
 void FrameDecoder::Forget() {
+  kept_.clear();
+  keptBytes_ = 0;
   decoder_.reset();
   decoderDescription_ = 0;
   runStart_ = -1;
@@ -67,7 +70,9 @@ void FrameDecoder::Forget() {
 
 int64_t FrameDecoder::SampleShownAt(const Media& media, int64_t time) {
   Index(media);
-  if (displayOrder_.empty() || time < 0 || time >= displayEnd_) return -1;
+  // Past the last picture's own duration it stays shown for as long as the track shows the media
+  // (a variable-rate writer may give the last sample less time than the track).
+  if (displayOrder_.empty() || time < 0) return -1;
   auto it = std::upper_bound(displayOrder_.begin(), displayOrder_.end(), time,
                              [](int64_t t, const Shown& shown) { return t < shown.displayTime; });
   // Before the first display time (composition offsets without an edit list to hide them) the
@@ -93,7 +98,41 @@ OSErr FrameDecoder::Decode(const Media& media, MovieFileIO* file, int64_t sample
     if (!ReadSample(media, file, sample)) return dataNotOpenForRead;
     return DecodeOwn(media, sample);
   }
+  if (TakeKept(sample)) return noErr;
   return DecodeThroughLibrary(media, file, sample);
+}
+
+bool FrameDecoder::TakeKept(int64_t sample) {
+  const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.sample == sample; });
+  if (it == kept_.end()) return false;
+  picture_.width = it->frame.Width();
+  picture_.height = it->frame.Height();
+  picture_.pixels.resize(picture_.RowBytes() * static_cast<size_t>(picture_.height));
+  if (!decoder_->ConvertTo(it->frame, picture_.pixels.data(), picture_.RowBytes())) return false;
+  pictureSample_ = sample;
+  inDecoder_ = false;
+  return true;
+}
+
+void FrameDecoder::Keep(int64_t displayTime) {
+  // The sample that shows from this display time; none when the decoder made the time up. A
+  // leading picture of an open group, shown before the run's sync sample, may lack its references.
+  const auto it = std::lower_bound(displayOrder_.begin(), displayOrder_.end(), displayTime,
+                                   [](const Shown& shown, int64_t t) { return shown.displayTime < t; });
+  if (it == displayOrder_.end() || it->displayTime != displayTime ||
+      displayTime < displayTimes_[static_cast<size_t>(runStart_)])
+    return;
+  std::optional<HeldFrame> held;
+  if (!IsAcceptableImageSize(decoder_->Width(), decoder_->Height()) || !decoder_->Hold(held)) return;
+  const size_t bytes = held->Bytes();
+  if (bytes > kKeptBytes) return;
+  // The oldest go first: a walk backward asks for the latest ones first.
+  while (!kept_.empty() && keptBytes_ + bytes > kKeptBytes) {
+    keptBytes_ -= kept_.front().bytes;
+    kept_.erase(kept_.begin());
+  }
+  keptBytes_ += bytes;
+  kept_.push_back({it->sample, std::move(*held), bytes});
 }
 
 int32_t FrameDecoder::Width() const { return inDecoder_ ? decoder_->Width() : picture_.width; }
@@ -175,6 +214,9 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
                     runStart_ >= 0 && runStart_ <= sync && sync <= nextToSend_ &&
                     (!anyShown_ || wanted > lastShown_);
   if (!goOn) {
+    // A new run keeps the frames of its own group.
+    kept_.clear();
+    keptBytes_ = 0;
     if (!decoder_ || decoderDescription_ != description) {
       decoder_ = AvVideoDecoder::Open(media.descriptions[description - 1].bytes);
       decoderDescription_ = decoder_ ? description : 0;
@@ -191,7 +233,10 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
       case AvVideoDecoder::Result::frame:
         lastShown_ = shown;
         anyShown_ = true;
-        if (shown < wanted) break;
+        if (shown < wanted) {
+          Keep(shown);
+          break;
+        }
         if (shown > wanted || !IsAcceptableImageSize(decoder_->Width(), decoder_->Height())) return codecErr;
         pictureSample_ = sample;
         inDecoder_ = true;
@@ -219,7 +264,8 @@ OSErr FrameDecoder::DecodeFrom(const Media& media, MovieFileIO* file, int64_t sa
           return dataNotOpenForRead;
         }
         ++nextToSend_;
-        if (!decoder_->Send(bytes_.data(), bytes_.size(), displayTimes_[next], decodeTimes_[next])) {
+        if (!decoder_->Send(bytes_.data(), bytes_.size(), displayTimes_[next], decodeTimes_[next],
+                            media.samples[next].sync)) {
           runStart_ = -1;
           return codecErr;
         }

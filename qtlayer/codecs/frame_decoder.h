@@ -4,7 +4,9 @@
 // its composition offset) until the next display time. 'raw ', 'png ' and 'jpeg' samples are
 // decoded on their own by the library's codecs; every other codec goes through one libavcodec
 // decoder per media, which starts at the sync sample before the wanted one and is kept for the
-// next request, so that a walk forward through the media decodes each sample once.
+// next request, so that a walk forward through the media decodes each sample once. The frames
+// that come out on the way to a wanted one are kept (up to a bound), so that a walk backward
+// through a group of pictures decodes the group once too.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +14,13 @@
 #include <memory>
 #include <vector>
 
+#include "qtlayer/codecs/av_video_decoder.h"
 #include "qtlayer/dispatch.h"
 #include "qtlayer/movies/movie_model.h"
 #include "qtlayer/imaging/pixel_image.h"
 
 namespace qtl {
 
-class AvVideoDecoder;
 class MovieFileIO;
 
 class FrameDecoder {
@@ -29,7 +31,8 @@ class FrameDecoder {
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
   // The 0-based number of the sample that shows at media time `time` (the first one in display
-  // order for a time before it), or -1 when none does.
+  // order for a time before it, the last one for a time after it), or -1 for a negative time or
+  // a media without samples.
   int64_t SampleShownAt(const Media& media, int64_t time);
   // Decodes sample `sample` (0-based, from SampleShownAt): it becomes the current picture, which
   // the calls below give until the next Decode.
@@ -58,6 +61,10 @@ class FrameDecoder {
   // leads there, else starting again at sync sample `sync`.
   OSErr DecodeFrom(const Media& media, MovieFileIO* file, int64_t sample, int64_t sync, bool mayGoOn);
   void Forget();
+  // Makes the kept picture of `sample` the current one; false when it is not kept.
+  bool TakeKept(int64_t sample);
+  // Keeps the decoder's last frame, shown from `displayTime`.
+  void Keep(int64_t displayTime);
 
   // Display-order index over the media's samples, rebuilt when the sample count changes.
   size_t indexedCount_ = 0;
@@ -65,7 +72,6 @@ class FrameDecoder {
   std::vector<int64_t> displayTimes_;  // per sample, media units
   std::vector<Shown> displayOrder_;    // by display time
   std::vector<int64_t> syncSamples_;   // ascending
-  int64_t displayEnd_ = 0;             // where the last sample in display order stops showing
 
   // The libavcodec decoder and how far it has come: it was given the samples from the sync
   // sample `runStart_` up to (not including) `nextToSend_`, and gave frames up to `lastShown_`.
@@ -76,6 +82,15 @@ class FrameDecoder {
   int64_t lastShown_ = 0;
   bool anyShown_ = false;
   bool finished_ = false;
+  // Frames that came out of the current run before the wanted one, oldest first, together at
+  // most kKeptBytes.
+  struct Kept {
+    int64_t sample;
+    HeldFrame frame;
+    size_t bytes;
+  };
+  std::vector<Kept> kept_;
+  size_t keptBytes_ = 0;
 
   std::vector<uint8_t> bytes_;  // the sample being read
   // The current picture: sample `pictureSample_` (-1 = none), held in `picture_` or, for a frame

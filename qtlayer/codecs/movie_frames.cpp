@@ -4,13 +4,11 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include "qtlayer/core/errors.h"
 #include "qtlayer/codecs/frame_decoder.h"
 #include "qtlayer/codecs/image_codecs.h"
+#include "qtlayer/imaging/image_transform.h"
+#include "qtlayer/imaging/scaling.h"
 #include "qtlayer/movies/movie_files.h"
 #include "qtlayer/movies/objects.h"
 #include "qtlayer/imaging/pictures.h"
@@ -18,78 +16,79 @@ extern "C" {
 namespace qtl {
 namespace {
 
-struct Box {
-  int64_t left = 0, top = 0, right = 0, bottom = 0;
-  bool Empty() const { return right <= left || bottom <= top; }
-};
-
-// A 16.16 value to whole pixels, to nearest.
-int64_t Pixels(int32_t fixed) { return (int64_t{fixed} + 0x8000) >> 16; }
-
 bool IsShownVideo(const QTLTrack& track) {
   return track.model->enabled && track.media && track.model->media.handler.componentSubtype == VideoMediaType;
 }
 
-// Where a track lies in the movie: its dimensions, moved by its matrix's translation.
-Box PlaceOf(const qtl::Track& track) {
-  Box box;
-  box.left = Pixels(track.matrix.values[6]);
-  box.top = Pixels(track.matrix.values[7]);
-  box.right = box.left + Pixels(track.width);
-  box.bottom = box.top + Pixels(track.height);
-  return box;
-}
-
-// `image` resampled to width x height at `out` (rows `outRowBytes` apart): an area average when a
-// side shrinks, bilinear otherwise.
-bool Resample(const PixelImage& image, int32_t width, int32_t height, uint8_t* out, size_t outRowBytes) {
-  const bool shrinks = width < image.width || height < image.height;
-  SwsContext* scaler = sws_getContext(image.width, image.height, AV_PIX_FMT_ARGB, width, height,
-                                      AV_PIX_FMT_ARGB, shrinks ? SWS_AREA : SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr);
-  if (scaler == nullptr) return false;
-  const uint8_t* in[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
-  const int inStrides[4] = {static_cast<int>(image.RowBytes()), 0, 0, 0};
-  uint8_t* to[4] = {out, nullptr, nullptr, nullptr};
-  const int toStrides[4] = {static_cast<int>(outRowBytes), 0, 0, 0};
-  const int rows = sws_scale(scaler, in, inStrides, 0, image.height, to, toStrides);
-  sws_freeContext(scaler);
-  return rows == height;
+// A matrix of the file: a b x y in 16.16, u v w in 2.30.
+Transform TransformOf(const Matrix& matrix) {
+  Transform t;
+  for (int i = 0; i < 9; ++i) t.m[i / 3][i % 3] = matrix.values[i] / (i % 3 == 2 ? double(1 << 30) : 65536.0);
+  return t;
 }
 
 struct Layer {
   int16_t layer;
   size_t index;
   FrameDecoder* frames;
-  Box place;
+  Transform transform;  // from the track's rectangle to the movie's
+  double width, height;  // the track's dimensions, which its picture is stretched over
+  PixelBox place;        // where the transformed rectangle lies in the movie
 };
 
-// Draws each layer's picture into the frame's pixels at its place, scaled to its dimensions.
-OSErr DrawLayers(std::vector<Layer>& layers, const Box& box, uint8_t* pixels) {
+// Whether the layer fills its place: its matrix keeps the axes.
+bool Fills(const Layer& layer) { return layer.transform.KeepsAxes(); }
+
+// Draws the layer's picture into `at` (its place in the frame, rows `rowBytes` apart): turned
+// and mirrored exactly and scaled to its place when its matrix keeps the axes, resampled through
+// the matrix otherwise.
+OSErr DrawLayer(const Layer& layer, uint8_t* at, size_t rowBytes) {
+  const auto width = static_cast<int32_t>(layer.place.right - layer.place.left);
+  const auto height = static_cast<int32_t>(layer.place.bottom - layer.place.top);
+  const Transform& t = layer.transform;
+  const bool upright = t.KeepsAxes() && t.m[0][0] > 0 && t.m[1][1] > 0;
+  // An upright picture at its own size goes straight into the frame, converted there from the
+  // decoder.
+  if (upright && layer.frames->Width() == width && layer.frames->Height() == height)
+    return layer.frames->CopyTo(at, rowBytes) ? OSErr{noErr} : OSErr{codecErr};
+  const PixelImage* image = layer.frames->Image();
+  if (image == nullptr) return codecErr;
+  if (!t.KeepsAxes()) {
+    DrawResampled(*image, layer.width, layer.height, t, layer.place, at, rowBytes);
+    return noErr;
+  }
+  PixelImage turned;
+  if (!upright) {
+    turned = Turned(*image, t);
+    image = &turned;
+  }
+  if (image->width == width && image->height == height) {
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(at + static_cast<size_t>(y) * rowBytes, image->Row(y), image->RowBytes());
+    return noErr;
+  }
+  const ArgbPixels source{image->pixels.data(), static_cast<int32_t>(image->RowBytes()), image->width,
+                          image->height};
+  return ScaleArgb(source, at, static_cast<int32_t>(rowBytes), width, height) ? OSErr{noErr} : OSErr{memFullErr};
+}
+
+// Draws each layer's picture into the frame's pixels at its place.
+OSErr DrawLayers(std::vector<Layer>& layers, const PixelBox& box, uint8_t* pixels) {
   const size_t rowBytes = static_cast<size_t>(box.right - box.left) * PixelImage::kBytesPerPixel;
   // Drawn from the back: higher layers first, and of one layer the later track first.
   std::sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
     return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
   });
-  // What no track covers is white; a track that covers the whole box leaves nothing to clear.
+  // What no track covers is white; a track that fills the whole box leaves nothing to clear.
   const bool covered = std::any_of(layers.begin(), layers.end(), [&](const Layer& layer) {
-    return layer.place.left == box.left && layer.place.top == box.top && layer.place.right == box.right &&
-           layer.place.bottom == box.bottom;
+    return Fills(layer) && layer.place.left == box.left && layer.place.top == box.top &&
+           layer.place.right == box.right && layer.place.bottom == box.bottom;
   });
   if (!covered) std::memset(pixels, 0xFF, rowBytes * static_cast<size_t>(box.bottom - box.top));
   for (const Layer& layer : layers) {
-    const auto width = static_cast<int32_t>(layer.place.right - layer.place.left);
-    const auto height = static_cast<int32_t>(layer.place.bottom - layer.place.top);
     uint8_t* at = pixels + static_cast<size_t>(layer.place.top - box.top) * rowBytes +
                   static_cast<size_t>(layer.place.left - box.left) * PixelImage::kBytesPerPixel;
-    // A picture at its own size goes straight into the frame, converted there from the decoder.
-    if (layer.frames->Width() == width && layer.frames->Height() == height) {
-      if (!layer.frames->CopyTo(at, rowBytes)) return codecErr;
-      continue;
-    }
-    const PixelImage* image = layer.frames->Image();
-    if (image == nullptr) return codecErr;
-    if (!Resample(*image, width, height, at, rowBytes)) return memFullErr;
+    if (const OSErr err = DrawLayer(layer, at, rowBytes); err != noErr) return err;
   }
   return noErr;
 }
@@ -99,14 +98,17 @@ OSErr DrawLayers(std::vector<Layer>& layers, const Box& box, uint8_t* pixels) {
 OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
   picture = nullptr;
   MovieFileIO* file = movie.dataFile ? &movie.dataFile->IO() : nullptr;
-  Box box;
+  const Transform movieTransform = TransformOf(movie.model.matrix);
+  PixelBox box;
   bool first = true;
   std::vector<Layer> layers;
   // Each track's media keeps its own decoded picture, so the pictures stay valid together.
   for (size_t i = 0; i < movie.tracks.size(); ++i) {
     QTLTrack& track = *movie.tracks[i];
     if (!IsShownVideo(track)) continue;
-    const Box place = PlaceOf(*track.model);
+    const Transform transform = TransformOf(track.model->matrix).Then(movieTransform);
+    const double width = track.model->width / 65536.0, height = track.model->height / 65536.0;
+    const PixelBox place = BoxOf(transform, width, height);
     if (place.Empty()) continue;
     if (first) box = place;
     else box = {std::min(box.left, place.left), std::min(box.top, place.top),
@@ -119,7 +121,7 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
     const int64_t sample = media.frames->SampleShownAt(track.model->media, mediaTime);
     if (sample < 0) continue;
     if (const OSErr err = media.frames->Decode(track.model->media, file, sample); err != noErr) return err;
-    layers.push_back({track.model->layer, i, media.frames.get(), place});
+    layers.push_back({track.model->layer, i, media.frames.get(), transform, width, height, place});
   }
   if (layers.empty()) return noErr;
   const int64_t width = box.right - box.left, height = box.bottom - box.top;

@@ -1,8 +1,8 @@
 // Frames of movies: the picture a movie shows at a time, composed from every enabled video track
 // that shows a sample then, into the movie's box (the union of the enabled video tracks'
-// rectangles, each at its dimensions moved by its matrix's translation). Tracks with lower layer
-// numbers lie on top; of two tracks in one layer, the earlier in the movie. What no track covers
-// is white.
+// rectangles, each at its dimensions taken through its matrix and then the movie's, as players
+// show the movie: a rotated phone movie stands upright). Tracks with lower layer numbers lie on
+// top; of two tracks in one layer, the earlier in the movie. What no track covers is white.
 #pragma once
 
 #include <cstdint>

@@ -8,16 +8,6 @@
 namespace qtl {
 namespace {
 
-struct ComponentKind {
-  OSType type;
-  OSType subType;
-};
-
-// Every component the library offers.
-constexpr ComponentKind kComponents[] = {
-    {StandardCompressionType, StandardCompressionSubTypeSound},
-};
-
 std::unordered_set<QTLComponent*>& LiveComponents() {
   static std::unordered_set<QTLComponent*> components;
   return components;
@@ -25,21 +15,9 @@ std::unordered_set<QTLComponent*>& LiveComponents() {
 
 }  // namespace
 
-ComponentInstance OpenDefaultComponent(OSType componentType, OSType componentSubType) noexcept {
-  return Guarded<ComponentInstance>(nullptr, [&]() -> ComponentInstance {
-    for (const ComponentKind& kind : kComponents) {
-      if (kind.type != componentType || (componentSubType != 0 && kind.subType != componentSubType))
-        continue;
-      auto component = std::make_unique<QTLComponent>();
-      component->type = kind.type;
-      component->subType = kind.subType;
-      LiveComponents().insert(component.get());
-      SetMoviesError(noErr);
-      return component.release();
-    }
-    SetMoviesError(cantFindHandler);
-    return nullptr;
-  });
+ComponentInstance AddLiveComponent(std::unique_ptr<QTLComponent> component) {
+  LiveComponents().insert(component.get());
+  return component.release();
 }
 
 OSErr CloseComponent(ComponentInstance ci) noexcept {

@@ -58,3 +58,7 @@ qtlayer_fuzz_target(esds ${qtlayer_fuzz_dir}/esds_fuzz.cpp ${qtlayer_fuzz_dir}/e
   ${qtlayer_root}/movies/description_extensions.cpp)
 qtlayer_fuzz_target(exif ${qtlayer_fuzz_dir}/exif_fuzz.cpp ${qtlayer_fuzz_dir}/exif_corpus
   ${CMAKE_SOURCE_DIR}/xolmhost/classes/exif_orientation.cpp)
+qtlayer_fuzz_target(atom_container ${qtlayer_fuzz_dir}/atom_container_fuzz.cpp
+  ${qtlayer_fuzz_dir}/atom_corpus ${qtlayer_root}/core/atom_containers.cpp
+  ${qtlayer_root}/core/handles.cpp ${qtlayer_root}/core/reference_storage.cpp
+  ${qtlayer_root}/core/errors.cpp)

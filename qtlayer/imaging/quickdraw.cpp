@@ -222,6 +222,7 @@ OSErr QTL_CALL MakeImageDescriptionForPixMap(PixMapHandle pixmap, ImageDescripti
   d.width = static_cast<int16_t>(map->bounds.right - map->bounds.left);
   d.height = static_cast<int16_t>(map->bounds.bottom - map->bounds.top);
   d.hRes = d.vRes = 72 << 16;
+  d.dataSize = map->rowBytes * d.height;
   d.frameCount = 1;
   d.depth = DepthOfFormat(map->format);
   d.clutID = -1;

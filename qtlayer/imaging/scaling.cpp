@@ -31,7 +31,14 @@ SwsContext* Scaler(const ArgbPixels& source, int32_t width, int32_t height) noex
   return cached;
 }
 
-bool Scale(const ArgbPixels& source, uint8_t* out, int32_t outRowBytes, int32_t width, int32_t height) noexcept {
+uint8_t* PixelAt(QTLPixMap& map, int32_t x, int32_t y) noexcept {
+  return map.baseAddr + static_cast<std::ptrdiff_t>(y - map.bounds.top) * map.rowBytes +
+         static_cast<std::ptrdiff_t>(x - map.bounds.left) * BytesPerPixel(map.format);
+}
+
+}  // namespace
+
+bool ScaleArgb(const ArgbPixels& source, uint8_t* out, int32_t outRowBytes, int32_t width, int32_t height) noexcept {
   SwsContext* scaler = Scaler(source, width, height);
   if (scaler == nullptr) return false;
   const uint8_t* const srcPlanes[4] = {source.data, nullptr, nullptr, nullptr};
@@ -40,13 +47,6 @@ bool Scale(const ArgbPixels& source, uint8_t* out, int32_t outRowBytes, int32_t 
   const int dstStrides[4] = {outRowBytes, 0, 0, 0};
   return sws_scale(scaler, srcPlanes, srcStrides, 0, source.height, dstPlanes, dstStrides) == height;
 }
-
-uint8_t* PixelAt(QTLPixMap& map, int32_t x, int32_t y) noexcept {
-  return map.baseAddr + static_cast<std::ptrdiff_t>(y - map.bounds.top) * map.rowBytes +
-         static_cast<std::ptrdiff_t>(x - map.bounds.left) * BytesPerPixel(map.format);
-}
-
-}  // namespace
 
 OSErr DrawScaled(const ArgbPixels& source, QTLPixMap& target, const Rect& dstRect) noexcept {
   if (source.data == nullptr || source.width <= 0 || source.height <= 0) return paramErr;
@@ -64,7 +64,7 @@ OSErr DrawScaled(const ArgbPixels& source, QTLPixMap& target, const Rect& dstRec
     const bool direct = target.format == k32ARGBPixelFormat && top == dstRect.top &&
                         bottom == dstRect.bottom && left == dstRect.left && right == dstRect.right;
     if (direct) {
-      return Scale(source, PixelAt(target, left, top), target.rowBytes, width, height) ? noErr
+      return ScaleArgb(source, PixelAt(target, left, top), target.rowBytes, width, height) ? noErr
                                                                                          : memFullErr;
     }
     const uint64_t bytes = uint64_t{4} * static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
@@ -74,7 +74,7 @@ OSErr DrawScaled(const ArgbPixels& source, QTLPixMap& target, const Rect& dstRec
     } catch (...) {
       return memFullErr;
     }
-    if (!Scale(source, buffer.data(), width * 4, width, height)) return memFullErr;
+    if (!ScaleArgb(source, buffer.data(), width * 4, width, height)) return memFullErr;
     scaled = ArgbPixels{buffer.data(), width * 4, width, height};
   }
   for (int32_t y = top; y < bottom; ++y) {

@@ -19,6 +19,10 @@ struct ArgbPixels {
   int32_t height = 0;
 };
 
+// `source` scaled to width x height at `out` (rows `outRowBytes` apart) with the filters above;
+// false when the scaler cannot be had.
+bool ScaleArgb(const ArgbPixels& source, uint8_t* out, int32_t outRowBytes, int32_t width, int32_t height) noexcept;
+
 // noErr, paramErr for an empty source, memFullErr when the scaler or its buffer cannot be had.
 OSErr DrawScaled(const ArgbPixels& source, QTLPixMap& target, const Rect& dstRect) noexcept;
 

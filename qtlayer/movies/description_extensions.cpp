@@ -40,9 +40,14 @@ bool ReadDescriptor(DescriptionBytes& in, uint8_t& tag, DescriptionBytes& body) 
   return true;
 }
 
-// The decoder-specific information inside an 'esds' atom (ES descriptor, decoder configuration,
-// decoder-specific information).
-DescriptionBytes DecoderInfoOfEsds(DescriptionBytes esds) {
+// The decoder configuration inside an 'esds' atom (ES descriptor, decoder configuration): its
+// object type, and the decoder-specific information it holds.
+struct EsdsConfig {
+  uint8_t objectType = 0;  // 0 when there is no decoder configuration
+  DescriptionBytes decoderInfo;
+};
+
+EsdsConfig ConfigOfEsds(DescriptionBytes esds) {
   if (esds.size < 4) return {};
   DescriptionBytes in{esds.data + 4, esds.size - 4};  // version and flags
   uint8_t tag = 0;
@@ -57,9 +62,10 @@ DescriptionBytes DecoderInfoOfEsds(DescriptionBytes esds) {
   if (skip > body.size) return {};
   in = {body.data + skip, body.size - skip};
   if (!ReadDescriptor(in, tag, body) || tag != 4 || body.size < 13) return {};
+  EsdsConfig config{body.data[0], {}};
   in = {body.data + 13, body.size - 13};
-  if (!ReadDescriptor(in, tag, body) || tag != 5) return {};
-  return body;
+  if (ReadDescriptor(in, tag, body) && tag == 5) config.decoderInfo = body;
+  return config;
 }
 
 }  // namespace
@@ -67,7 +73,11 @@ DescriptionBytes DecoderInfoOfEsds(DescriptionBytes esds) {
 DescriptionBytes CodecData(const std::vector<uint8_t>& description) {
   for (std::string_view type : {"avcC", "hvcC", "av1C", "glbl"})
     if (DescriptionBytes atom = ExtensionAtom(description, type); atom.size > 0) return atom;
-  return DecoderInfoOfEsds(ExtensionAtom(description, "esds"));
+  return ConfigOfEsds(ExtensionAtom(description, "esds")).decoderInfo;
+}
+
+uint8_t EsdsObjectType(const std::vector<uint8_t>& description) {
+  return ConfigOfEsds(ExtensionAtom(description, "esds")).objectType;
 }
 
 }  // namespace qtl

@@ -22,6 +22,10 @@ struct DescriptionBytes {
 // the first `avcC`, `hvcC`, `av1C` or `glbl`, else the decoder-specific information of `esds`.
 DescriptionBytes CodecData(const std::vector<uint8_t>& description);
 
+// The object type of the `esds` decoder configuration (the MPEG-4 systems registry's number of
+// the codec: 0x20 MPEG-4 Visual, 0x61 MPEG-2, 0x6C JPEG ...); 0 without one.
+uint8_t EsdsObjectType(const std::vector<uint8_t>& description);
+
 }  // namespace qtl
 
 #endif  // QTLAYER_DESCRIPTION_EXTENSIONS_H

@@ -1,5 +1,8 @@
 #include "qtlayer/movies/time_bases.h"
 
+#include <new>
+#include <unordered_set>
+
 #include "qtlayer/core/errors.h"
 #include "qtlayer/movies/movies.h"
 #include "qtlayer/movies/objects.h"
@@ -14,6 +17,12 @@ QTLTimeBase* TimeBaseOf(TimeBase tb) noexcept {
   if (tb == nullptr) SetMoviesError(paramErr);
   else SetMoviesError(noErr);
   return tb;
+}
+
+// The time bases made by NewTimeBase, the only ones DisposeTimeBase frees.
+std::unordered_set<QTLTimeBase*>& OwnTimeBases() {
+  static std::unordered_set<QTLTimeBase*> made;
+  return made;
 }
 
 }  // namespace
@@ -80,6 +89,34 @@ Fixed GetTimeBaseRate(TimeBase tb) noexcept {
 
 void SetTimeBaseRate(TimeBase tb, Fixed r) noexcept {
   if (QTLTimeBase* base = TimeBaseOf(tb)) base->rate = r;
+}
+
+TimeBase NewTimeBase() noexcept {
+  auto* tb = new (std::nothrow) QTLTimeBase;
+  bool registered = false;
+  if (tb != nullptr) {
+    try {
+      OwnTimeBases().insert(tb);
+      registered = true;
+    } catch (...) {
+    }
+  }
+  if (!registered) {
+    delete tb;
+    SetMoviesError(memFullErr);
+    return nullptr;
+  }
+  SetMoviesError(noErr);
+  return tb;
+}
+
+void DisposeTimeBase(TimeBase tb) noexcept {
+  if (OwnTimeBases().erase(tb) == 0) {
+    SetMoviesError(paramErr);
+    return;
+  }
+  delete tb;
+  SetMoviesError(noErr);
 }
 
 }  // namespace qtl

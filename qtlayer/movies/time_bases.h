@@ -11,6 +11,8 @@ void QTL_CALL SetTimeBaseTime(TimeBase tb, const TimeRecord* tr) noexcept;
 void QTL_CALL SetTimeBaseValue(TimeBase tb, TimeValue t, TimeScale s) noexcept;
 Fixed QTL_CALL GetTimeBaseRate(TimeBase tb) noexcept;
 void QTL_CALL SetTimeBaseRate(TimeBase tb, Fixed r) noexcept;
+TimeBase QTL_CALL NewTimeBase() noexcept;
+void QTL_CALL DisposeTimeBase(TimeBase tb) noexcept;
 
 // For the library's own use.
 int64_t TimeBaseValueIn(const QTLTimeBase& tb, TimeScale scale) noexcept;  // rounded down

@@ -1,11 +1,31 @@
 #include "xolmhost/script/interpreter.h"
 
+#include <optional>
+
 #include "xolmhost/script/builtins.h"
 #include "xolmhost/script/lexer.h"
 #include "xolmhost/script/values.h"
 
 namespace xolmhost::script {
 namespace {
+
+// The object that `member` is used on; `what` names the expression that gave it.
+const Object& ObjectIn(const Value& v, const std::string& what, const std::string& member) {
+  if (auto* o = std::get_if<Object>(&v)) {
+    if (o->isNil()) Fail(what + "." + member + ": " + what + " is Nil");
+    return *o;
+  }
+  if (std::holds_alternative<NilValue>(v)) Fail(what + "." + member + ": " + what + " is Nil");
+  Fail(member + " needs an object, got " + v.describe());
+}
+
+// A Color's Red, Green and Blue, 0 to 255, as the host language reads them; nothing for other
+// names.
+std::optional<Value> ColorChannel(Color c, const std::string& name) {
+  const int shift = NameEquals(name, "Red") ? 16 : NameEquals(name, "Green") ? 8 : NameEquals(name, "Blue") ? 0 : -1;
+  if (shift < 0) return std::nullopt;
+  return Value{static_cast<int32_t>(c.value >> shift & 0xFF)};
+}
 
 bool SameType(const TypeSpec& a, const TypeSpec& b) {
   return a.kind == b.kind && (a.kind != Kind::Object || NameEquals(a.className, b.className));
@@ -225,14 +245,7 @@ std::string Interpreter::named(const Expr& e) const {
 }
 
 const Object& Interpreter::objectOf(const Expr& target, Value& scratch, const std::string& member) {
-  const Value& v = valueOf(target, scratch);
-  const std::string what = named(target);
-  if (auto* o = std::get_if<Object>(&v)) {
-    if (o->isNil()) Fail(what + "." + member + ": " + what + " is Nil");
-    return *o;
-  }
-  if (std::holds_alternative<NilValue>(v)) Fail(what + "." + member + ": " + what + " is Nil");
-  Fail(member + " needs an object, got " + v.describe());
+  return ObjectIn(valueOf(target, scratch), named(target), member);
 }
 
 // A method of self (cls its class), or a global or built-in when self is null. Arguments go to
@@ -288,9 +301,16 @@ Value Interpreter::call(const Expr& e, const Object* self, const ClassInfo* cls)
 }
 
 // obj.Name reads a property when there is one; otherwise, and with arguments, it calls a method.
+// A Color has its three channels.
 Value Interpreter::member(const Expr& e) {
   Value scratch;
-  const Object& self = objectOf(*e.lhs, scratch, e.text);
+  const Value& target = valueOf(*e.lhs, scratch);
+  if (const Color* color = std::get_if<Color>(&target)) {
+    std::optional<Value> channel = ColorChannel(*color, e.text);
+    if (!channel || e.parens || !e.args.empty()) Fail("a Color has Red, Green and Blue, not " + e.text);
+    return *channel;
+  }
+  const Object& self = ObjectIn(target, named(*e.lhs), e.text);
   const ClassInfo* cls = self.get()->cls;
   if (!e.parens && e.args.empty() && host_.findProperty(cls, e.text)) return host_.get(self, e.text);
   return call(e, &self, cls);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qtlayer/codecs/frame_decoder.h"
@@ -22,6 +23,8 @@
 #include "qtlayer/imaging/pictures.h"
 #include "qtlayer/movies/tracks.h"
 #include "test_support/command.h"
+#include "test_support/frame_table.h"
+#include "test_support/guarded_buffer.h"
 #include "test_support/scratch_directory.h"
 
 namespace qtl {
@@ -200,8 +203,9 @@ TEST_P(CodecFrames, EqualFfmpegsDecodeForwardAndBack) {
 INSTANTIATE_TEST_SUITE_P(Codecs, CodecFrames, ::testing::ValuesIn(kCodecs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every frame of an H.264 movie with B-frames in turn, and the same movie cut with an edit list
-// by a stream copy from 0.6 s (its first shown frame is frame 15, three samples after a sync one).
+// Every frame of an H.264 movie with B-frames in turn, forward and back, and the same movie cut
+// with an edit list by a stream copy from 0.6 s (its first shown frame is frame 15, three samples
+// after a sync one).
 TEST(MovieFrames, WalkThroughBFramesAndAnEditList) {
   const std::string whole = MovieIn("h264");
   const std::string cut = Made("cut.mov", "-ss 0.6 -i '" + whole + "' -c copy");
@@ -211,7 +215,9 @@ TEST(MovieFrames, WalkThroughBFramesAndAnEditList) {
     const auto expected = FfmpegFrames(path, all, kWidth, kHeight);
     ASSERT_EQ(expected.size(), all.size());
     OpenMovie movie(path);
-    for (int k = 0; k < frames; ++k) {
+    // Forward, then backward through the kept frames of each group.
+    for (int i = 0; i < 2 * frames; ++i) {
+      const int k = i < frames ? i : 2 * frames - 1 - i;
       PixelImage picture;
       bool shown = false;
       ASSERT_EQ(ComposeMovieFrame(*movie, TimeOfFrame(*movie, k), picture, shown), noErr) << k;
@@ -239,55 +245,62 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-// Two tracks: a 64x48 one, and a 32x24 one moved to (40, 30) in front of it (layer -1): the
-// movie's box is their union, 72x54, white where neither lies.
+// Two tracks: a 64x48 one, and a 40x24 one moved to (40, 30) in front of it (layer -1): the
+// movie's box is their union, 80x54, white where neither lies. In 4:2:0 the front track's rows
+// end short of a block of 16 pixels, and the pixels behind and below them must stay.
 TEST(MovieFrames, ComposeTracksByLayerAtTheirOffsets) {
-  const std::string made = Made("two.mov", kSource + " -f lavfi -i testsrc=size=32x24:rate=25:duration=2 "
-                                                     "-map 0 -map 1 -c:v png");
-  const std::string path = (MovieDir() / "two-moved.mov").string();
-  std::vector<uint8_t> bytes = ReadAll(made);
-  const std::string tkhd = "tkhd";
-  auto second = std::search(bytes.begin(), bytes.end(), tkhd.begin(), tkhd.end());
-  second = std::search(second + 4, bytes.end(), tkhd.begin(), tkhd.end());
-  ASSERT_NE(second, bytes.end());
-  const auto header = static_cast<size_t>(second - bytes.begin()) + 4;  // version and flags
-  ASSERT_EQ(bytes[header], 0);
-  bytes[header + 3] |= 1;     // enabled (ffmpeg enables one track of a kind)
-  bytes[header + 32] = 0xFF;  // layer -1
-  bytes[header + 33] = 0xFF;
-  PutU32(bytes, header + 40 + 24, 40u << 16);  // matrix translation x
-  PutU32(bytes, header + 40 + 28, 30u << 16);  // and y
-  WriteAll(path, bytes);
+  for (const auto& [name, codec, tolerance] :
+       {std::tuple{"png", "-c:v png", 0}, {"mpeg4", "-c:v mpeg4 -q:v 2", 3}}) {
+    SCOPED_TRACE(name);
+    const std::string made = Made(std::string("two-") + name + ".mov",
+                                  kSource + " -f lavfi -i testsrc=size=40x24:rate=25:duration=2 -map 0 -map 1 " + codec);
+    const std::string path = (MovieDir() / (std::string("two-moved-") + name + ".mov")).string();
+    std::vector<uint8_t> bytes = ReadAll(made);
+    const std::string tkhd = "tkhd";
+    auto second = std::search(bytes.begin(), bytes.end(), tkhd.begin(), tkhd.end());
+    second = std::search(second + 4, bytes.end(), tkhd.begin(), tkhd.end());
+    ASSERT_NE(second, bytes.end());
+    const auto header = static_cast<size_t>(second - bytes.begin()) + 4;  // version and flags
+    ASSERT_EQ(bytes[header], 0);
+    bytes[header + 3] |= 1;     // enabled (ffmpeg enables one track of a kind)
+    bytes[header + 32] = 0xFF;  // layer -1
+    bytes[header + 33] = 0xFF;
+    PutU32(bytes, header + 40 + 24, 40u << 16);  // matrix translation x
+    PutU32(bytes, header + 40 + 28, 30u << 16);  // and y
+    WriteAll(path, bytes);
 
-  const int k = 7;
-  const auto big = FfmpegFrames(made, {k}, 64, 48, "0:v:0");
-  const auto small = FfmpegFrames(made, {k}, 32, 24, "0:v:1");
-  ASSERT_EQ(big.size() + small.size(), 2u);
-  OpenMovie movie(path);
-  PixelImage picture;
-  bool shown = false;
-  ASSERT_EQ(ComposeMovieFrame(*movie, TimeOfFrame(*movie, k), picture, shown), noErr);
-  ASSERT_TRUE(shown);
-  ASSERT_EQ(picture.width, 72);
-  ASSERT_EQ(picture.height, 54);
-  int wrong = 0;
-  for (int y = 0; y < 54; ++y)
-    for (int x = 0; x < 72; ++x) {
-      const uint8_t* p = picture.Row(y) + x * 4;
-      const uint8_t* want = nullptr;
-      static const uint8_t white[3] = {255, 255, 255};
-      if (x >= 40 && y >= 30) want = &small[0][((y - 30) * 32 + (x - 40)) * 3];
-      else if (x < 64 && y < 48) want = &big[0][(y * 64 + x) * 3];
-      else want = white;
-      if (p[0] != 255 || std::memcmp(p + 1, want, 3) != 0) ++wrong;
-    }
-  EXPECT_EQ(wrong, 0);
+    const int k = 7;
+    const auto big = FfmpegFrames(made, {k}, 64, 48, "0:v:0");
+    const auto small = FfmpegFrames(made, {k}, 40, 24, "0:v:1");
+    ASSERT_EQ(big.size() + small.size(), 2u);
+    OpenMovie movie(path);
+    PixelImage picture;
+    bool shown = false;
+    ASSERT_EQ(ComposeMovieFrame(*movie, TimeOfFrame(*movie, k), picture, shown), noErr);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(picture.width, 80);
+    ASSERT_EQ(picture.height, 54);
+    int wrong = 0;
+    for (int y = 0; y < 54; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const uint8_t* p = picture.Row(y) + x * 4;
+        const uint8_t* want = nullptr;
+        static const uint8_t white[3] = {255, 255, 255};
+        if (x >= 40 && y >= 30) want = &small[0][((y - 30) * 40 + (x - 40)) * 3];
+        else if (x < 64 && y < 48) want = &big[0][(y * 64 + x) * 3];
+        else want = white;
+        bool near = p[0] == 255;
+        for (int c = 0; c < 3; ++c) near = near && std::abs(p[1 + c] - want[c]) <= tolerance;
+        wrong += !near;
+      }
+    EXPECT_EQ(wrong, 0);
 
-  // Disabled, the small track neither shows nor counts in the box.
-  SetTrackEnabled(GetMovieIndTrack(movie.handle(), 2), 0);
-  ASSERT_EQ(ComposeMovieFrame(*movie, TimeOfFrame(*movie, k), picture, shown), noErr);
-  ASSERT_EQ(picture.width, 64);
-  EXPECT_EQ(Psnr(picture, big[0]), INFINITY);
+    // Disabled, the small track neither shows nor counts in the box.
+    SetTrackEnabled(GetMovieIndTrack(movie.handle(), 2), 0);
+    ASSERT_EQ(ComposeMovieFrame(*movie, TimeOfFrame(*movie, k), picture, shown), noErr);
+    ASSERT_EQ(picture.width, 64);
+    EXPECT_GE(Psnr(picture, big[0]), tolerance == 0 ? INFINITY : 40);
+  }
 }
 
 TEST(MovieFrames, NoFrameWithoutVideo) {
@@ -336,6 +349,48 @@ TEST(MovieFrames, SamplesThatDoNotDecode) {
   bool shown = false;
   EXPECT_EQ(ComposeMovieFrame(*movie, 0, picture, shown), noCodecErr);
 }
+
+// Each frame of the table, converted straight into a destination that ends at a page the process
+// may not touch: ffmpeg's decode (its conversion to B, G, R, A), and nothing written past the
+// last pixel.
+void CheckFrameTable(bool whole) {
+  const auto fixtures =
+      xolm::testing::MakeFrameFixtures(MovieDir().string(), xolm::testing::FrameCases(whole));
+  for (const auto& fixture : fixtures) {
+    const auto& c = fixture.frameCase;
+    SCOPED_TRACE(c.Name());
+    OpenMovie movie(fixture.path);
+    QTLTrack& track = *(*movie).tracks[0];
+    FrameDecoder frames;
+    const size_t rowBytes = size_t(c.width) * 4;
+    // H.264 and HEVC decode exactly alike everywhere; the MPEG-4 and MPEG-2 transforms may round
+    // differently in ffmpeg's 64-bit build and this 32-bit one.
+    const int tolerance = c.codec == "mpeg4" || c.codec == "mpeg2video" ? 3 : 0;
+    for (int k = 0; k < xolm::testing::kTableFrames; ++k) {
+      const int64_t sample = frames.SampleShownAt(track.model->media,
+                                                  RefreshTimeline(track).MediaTimeAt(TimeOfFrame(*movie, k)));
+      ASSERT_EQ(frames.Decode(track.model->media, &(*movie).dataFile->IO(), sample), noErr) << k;
+      ASSERT_EQ(frames.Width(), c.width);
+      ASSERT_EQ(frames.Height(), c.height);
+      xolm::testing::GuardedBuffer destination(rowBytes * size_t(c.height));
+      ASSERT_TRUE(frames.CopyTo(destination.data(), rowBytes));
+      const std::vector<uint8_t>& want = fixture.frames[size_t(k)];
+      int wrong = 0;
+      for (size_t i = 0; i < destination.size(); i += 4) {
+        const uint8_t* p = destination.data() + i;
+        bool near = p[0] == 0xFF;
+        for (int channel = 1; channel < 4; ++channel)
+          near = near && std::abs(int{p[channel]} - int{want[i + 3 - size_t(channel)]}) <= tolerance;
+        wrong += !near;
+      }
+      EXPECT_EQ(wrong, 0) << "frame " << k;
+    }
+  }
+}
+
+TEST(FrameTable, EveryKindOfEdgeEqualsFfmpegsDecodeWithinTheDestination) { CheckFrameTable(false); }
+// The whole table takes a few minutes: run it with --gtest_also_run_disabled_tests.
+TEST(FrameTable, DISABLED_Whole) { CheckFrameTable(true); }
 
 }  // namespace
 }  // namespace qtl

@@ -1,4 +1,4 @@
-' Integer, hex, double and colour literals.
+' Integer, hex, double and colour literals, and a colour's channels.
 Print &hFF            ' expect: 255
 Print &hFFFFFFFF      ' expect: -1
 Print &o17            ' expect: 15
@@ -10,3 +10,8 @@ Print 2147483648      ' expect: 2147483648
 Dim c As Color = &c102030
 Print c               ' expect: &c102030
 Print c = &c102030    ' expect: True
+Print c.Red           ' expect: 16
+Print c.green         ' expect: 32
+Print c.Blue + 1      ' expect: 49
+Dim white As Color = &cFFFFFF
+Print white.Red = 255 ' expect: True
