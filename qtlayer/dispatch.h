@@ -994,6 +994,11 @@ typedef struct QTDispatchTable {
   /* Ends the sequence (also done by CloseComponent and by the next SCCompressSequenceBegin). */
   ComponentResult (QTL_CALL *SCCompressSequenceEnd)(ComponentInstance ci);
 
+  /* ---- Open components ---- */
+  /* How many component instances of this type are open (type 0: of every type), for a caller
+   * that checks it left none open. */
+  int32_t (QTL_CALL *CountOpenComponents)(OSType componentType);
+
 } QTDispatchTable;
 
 /* The three exports. Only theQuickTimeDispatcher does real work; the two component calls exist
