@@ -14,7 +14,9 @@
  * GetMoviesError() / MemError() report. Everything is single-threaded: one caller thread.
  * References (movies, tracks, media, user data lists, handles) that are null, disposed of or not
  * made by the library are refused with an error (invalidMovie, invalidTrack, invalidMedia,
- * paramErr for user data, nilHandleErr / memWZErr for handles) and never followed.
+ * paramErr for user data, nilHandleErr / memWZErr for handles) and never followed. No reference
+ * the library makes ever has the value of one disposed of earlier, so a disposed one stays
+ * refused for good.
  *
  * The header reads by area, each under a ==== heading: the shared types and result codes, then
  * the types of the core (handles, components, dialogs; qtlayer/core/), movies (qtlayer/movies/),

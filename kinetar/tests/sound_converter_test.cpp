@@ -1,6 +1,10 @@
 // SoundConverter and GetSoundConverter as a host program uses them: whole conversions of sample
 // strings in steps of the converter's input size, against ffmpeg and sox where they can tell.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
 #include <numbers>
 #include <cstring>
 #include <fstream>
@@ -93,6 +97,65 @@ TEST_F(SoundConverterTest, RateChangeKeepsTheTail) {
   const std::string sox = RunTool("sox -D -t raw -e signed -b 16 -L -c 2 -r 44100 '" + raw +
                                   "' -t raw -e mu-law -b 8 -c 1 - rate -h 48000");
   EXPECT_EQ(convert(c, samples).bytes().size(), sox.size());
+}
+
+// Upward rate changes keep their end: the resampler holds back thousands of frames, the whole
+// of a short sound, and the conversion gives them all, as many frames as sox does.
+TEST_F(SoundConverterTest, UpwardRateChangesKeepEveryFrame) {
+  struct RateCase {
+    int from, to;
+    size_t frames;
+  };
+  for (const RateCase r : {RateCase{8000, 44100, 8000}, RateCase{8000, 48000, 1000}, RateCase{200, 51200, 200}}) {
+    SCOPED_TRACE(std::to_string(r.from) + " to " + std::to_string(r.to));
+    const std::string samples = Tones(r.frames, 1, r.from);
+    const std::string raw = scratch.file("in.raw");
+    std::ofstream(raw, std::ios::binary) << samples;
+    const size_t sox = RunTool("sox -D -t raw -e signed -b 16 -L -c 1 -r " + std::to_string(r.from) + " '" +
+                               raw + "' -t raw -e signed -b 16 -L - rate -h " + std::to_string(r.to)).size();
+    const Value c = converter(format(r.from, 16, 1, "sowt"), format(r.to, 16, 1, "sowt"));
+    ASSERT_FALSE(c.isNil());
+    const size_t ours = convert(c, samples).bytes().size();
+    EXPECT_LE(std::max(ours, sox) - std::min(ours, sox), 2u) << ours / 2 << " frames, sox " << sox / 2;
+  }
+}
+
+// Big-endian 32-bit float samples ('fl32').
+std::string Floats(std::initializer_list<float> values) {
+  std::string bytes;
+  for (const float v : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(bits >> shift));
+  }
+  return bytes;
+}
+
+// Float sound may hold what no integer form can: NaN becomes silence, infinities and values
+// beyond ±1 the extremes, in every integer form (the G.711 ones once crashed on NaN).
+TEST_F(SoundConverterTest, NonFiniteAndOversizedFloatsClamp) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string odd = Floats({std::numeric_limits<float>::quiet_NaN(), inf, -inf, 2.5f, -7.0f,
+                                  0.25f, -std::numeric_limits<float>::quiet_NaN()});
+  const std::string plain = Floats({0.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.25f, 0.0f});
+  struct Target {
+    int sampleSize;
+    const char* compression;
+  };
+  for (const Target t : {Target{16, "ulaw"}, Target{16, "alaw"}, Target{8, "raw "},
+                         Target{8, "twos"}, Target{16, "twos"}, Target{16, "sowt"},
+                         Target{24, "in24"}, Target{32, "in32"}, Target{16, "ima4"}}) {
+    SCOPED_TRACE(t.compression);
+    const Value c = converter(format(8000, 32, 1, "fl32"), format(8000, t.sampleSize, 1, t.compression));
+    ASSERT_FALSE(c.isNil());
+    const Value ours = convert(c, odd);
+    ASSERT_FALSE(ours.isNil());
+    EXPECT_TRUE(ours.bytes() == convert(c, plain).bytes());
+  }
+  // Through the resampler too: the NaN's neighbourhood comes out as silence, not as a crash.
+  const Value resampled = converter(format(8000, 32, 1, "fl32"), format(11025, 16, 1, "ulaw"));
+  ASSERT_FALSE(resampled.isNil());
+  EXPECT_FALSE(convert(resampled, odd).isNil());
 }
 
 TEST_F(SoundConverterTest, EmptyPartialAndWithoutConverter) {

@@ -1,6 +1,8 @@
 // Sounds the host opens from WAV, AIFF and AIFC files that sox and ffmpeg wrote: the format
 // kinetar reads back and the sample bytes, compared with what sox itself decodes the file to.
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "kinetar/tests/movie_fixture.h"
 
@@ -78,6 +80,35 @@ TEST_F(SoundFileTest, ImaPacketsAreKeptAsTheFileHasThem) {
   const std::string samples = host.get(sound.obj(), "Samples").bytes();
   EXPECT_EQ(samples.size(), 7u * 68u);
   EXPECT_EQ(samples, StreamBytes(path, 0));
+}
+
+// Writers that stream cannot go back to fill in lengths: ffmpeg piping an AIFF leaves the frame
+// count and the sound data size 0, and a WAV's data size may stay 0. Each reads to the end.
+TEST_F(SoundFileTest, LengthsLeftZeroReadToTheEnd) {
+  const std::string aiff = scratch.file("streamed.aiff");
+  RunTool("ffmpeg -v error -i '" + source + "' -f aiff - | cat > '" + aiff + "'");
+  std::string wave;
+  {
+    std::ifstream in(source, std::ios::binary);
+    wave.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t data = wave.find("data");
+  ASSERT_NE(data, std::string::npos);
+  wave.replace(data + 4, 4, std::string(4, '\0'));
+  const std::string wav = scratch.file("streamed.wav");
+  std::ofstream(wav, std::ios::binary) << wave;
+
+  const std::string expected = RunTool("sox '" + source + "' -t raw -e signed -b 16 -B -");
+  for (const std::string& path : {aiff, wav}) {
+    SCOPED_TRACE(path);
+    const Value sound = open(path);
+    ASSERT_FALSE(sound.isNil());
+    std::string samples = host.get(sound.obj(), "Samples").bytes();
+    if (path == wav)  // 'sowt': little-endian
+      for (size_t i = 0; i + 1 < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+    EXPECT_EQ(samples.size(), 1600u);
+    EXPECT_TRUE(samples == expected);
+  }
 }
 
 TEST_F(SoundFileTest, UnreadableFilesGiveNil) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qtlayer/dispatch.h"
+#include "qtlayer/core/reference_storage.h"
 
 namespace qtl {
 struct ExportFormat;  // graphics_exporters.h
@@ -47,7 +48,7 @@ struct ExporterState {
   std::string outputPath;  // empty until an output file is set
 };
 
-struct QTLComponent {
+struct QTLComponent : qtl::NeverReusedStorage {
   OSType type = 0;
   OSType subType = 0;
   StandardSoundSettings sound;  // StandardCompressionType / StandardCompressionSubTypeSound

@@ -5,33 +5,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
-
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>  // no-op macros unless the address sanitizer is on
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
+#include <unordered_map>
 
 #include "qtlayer/core/errors.h"
+#include "qtlayer/core/memory_poisoning.h"
+#include "qtlayer/core/reference_storage.h"
 
 namespace qtl {
 namespace {
 
 // The master pointer comes first, so a Handle is the address of the block record.
-struct HandleBlock {
+// What a Handle points at: the block's current address. Its storage is never reused
+// (reference_storage.h), so a disposed handle never names a newer one; it is all that a handle
+// keeps for the life of the process, a few bytes.
+struct MasterPointer : NeverReusedStorage {
   Ptr data;
+};
+static_assert(offsetof(MasterPointer, data) == 0);
+
+// The rest of a live handle.
+struct HandleBlock {
+  MasterPointer* master;
   Size size;
   Size capacity;
   SignedByte state;
+  Ptr& data() const noexcept { return master->data; }
 };
-static_assert(offsetof(HandleBlock, data) == 0);
 
-std::unordered_set<const HandleBlock*>& LiveBlocks() {
-  static std::unordered_set<const HandleBlock*> blocks;
+std::unordered_map<const MasterPointer*, HandleBlock>& LiveBlocks() {
+  static std::unordered_map<const MasterPointer*, HandleBlock> blocks;
   return blocks;
 }
+
+const MasterPointer* MasterOf(Handle h) noexcept { return reinterpret_cast<const MasterPointer*>(h); }
 
 // Large blocks disposed of lately, kept for the next handles of about their size. A program that
 // takes one frame picture after another (and a bitmap of each) then reuses the same memory
@@ -44,6 +50,13 @@ constexpr Size kSpareMinimum = 256 * 1024;
 constexpr Size kSpareMaximum = 16 * 1024 * 1024;  // so that at most 64 MB are kept
 std::array<SpareBlock, 4> g_spares{};  // most recently disposed of last; data null = empty
 
+// For the address sanitizer: the first `size` bytes of a block are usable, the slack up to its
+// capacity is not, so a read past a handle's size is reported even inside a reused block.
+void MarkUsable(void* data, Size size, Size capacity) noexcept {
+  ASAN_UNPOISON_MEMORY_REGION(data, static_cast<std::size_t>(size));
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(data) + size, static_cast<std::size_t>(capacity - size));
+}
+
 // A spare that holds `byteCount` without wasting more than a quarter of it; null when none.
 void* TakeSpare(Size byteCount, Size& capacity) noexcept {
   if (byteCount < kSpareMinimum) return nullptr;
@@ -53,7 +66,7 @@ void* TakeSpare(Size byteCount, Size& capacity) noexcept {
     void* data = spare.data;
     capacity = spare.capacity;
     spare = SpareBlock{};
-    ASAN_UNPOISON_MEMORY_REGION(data, capacity);
+    MarkUsable(data, byteCount, capacity);
     return data;
   }
   return nullptr;
@@ -62,7 +75,10 @@ void* TakeSpare(Size byteCount, Size& capacity) noexcept {
 // Keeps a large block as a spare, giving up the oldest spare when all are taken. A spare is
 // poisoned for the address sanitizer, so a read through a disposed-of handle is still caught.
 void FreeBlockData(void* data, Size capacity) noexcept {
-  if (capacity < kSpareMinimum || capacity > kSpareMaximum) return std::free(data);
+  if (capacity < kSpareMinimum || capacity > kSpareMaximum) {
+    ASAN_UNPOISON_MEMORY_REGION(data, static_cast<std::size_t>(capacity));
+    return std::free(data);
+  }
   SpareBlock& oldest = g_spares.front();
   if (oldest.data != nullptr) ASAN_UNPOISON_MEMORY_REGION(oldest.data, oldest.capacity);
   std::free(oldest.data);
@@ -76,13 +92,13 @@ HandleBlock* BlockOf(Handle h) noexcept {
     SetMemError(nilHandleErr);
     return nullptr;
   }
-  auto* block = reinterpret_cast<HandleBlock*>(h);
-  if (LiveBlocks().count(block) == 0) {
+  const auto live = LiveBlocks().find(MasterOf(h));
+  if (live == LiveBlocks().end()) {
     SetMemError(memWZErr);
     return nullptr;
   }
   SetMemError(noErr);
-  return block;
+  return &live->second;
 }
 
 Handle MakeHandle(Size byteCount, bool clear) noexcept {
@@ -94,26 +110,27 @@ Handle MakeHandle(Size byteCount, bool clear) noexcept {
   Size capacity = byteCount > 0 ? byteCount : 1;
   void* data = TakeSpare(byteCount, capacity);
   if (data != nullptr && clear) std::memset(data, 0, static_cast<std::size_t>(byteCount));
-  if (data == nullptr)
+  if (data == nullptr) {
     data = clear ? std::calloc(static_cast<std::size_t>(capacity), 1) : std::malloc(static_cast<std::size_t>(capacity));
-  auto* block = data != nullptr ? new (std::nothrow) HandleBlock{static_cast<Ptr>(data), byteCount,
-                                                                 capacity, 0}
-                                : nullptr;
-  if (block != nullptr) {
+    if (data != nullptr) MarkUsable(data, byteCount, capacity);
+  }
+  auto* master = data != nullptr ? new (std::nothrow) MasterPointer{{}, static_cast<Ptr>(data)} : nullptr;
+  bool live = false;
+  if (master != nullptr) {
     try {
-      LiveBlocks().insert(block);
+      LiveBlocks().emplace(master, HandleBlock{master, byteCount, capacity, 0});
+      live = true;
     } catch (...) {
-      delete block;
-      block = nullptr;
+      delete master;
     }
   }
-  if (block == nullptr) {
+  if (!live) {
     FreeBlockData(data, capacity);
     SetMemError(memFullErr);
     return nullptr;
   }
   SetMemError(noErr);
-  return reinterpret_cast<Handle>(block);
+  return &master->data;
 }
 
 // Grows or shrinks the block; a locked block must stay where it is, so it only grows within
@@ -131,14 +148,18 @@ bool Resize(HandleBlock& block, Size newSize) noexcept {
     // Grow geometrically so that repeated appends stay linear.
     const int64_t wanted = std::max<int64_t>(newSize, int64_t{block.capacity} * 3 / 2);
     const Size capacity = static_cast<Size>(std::min<int64_t>(wanted, kMaxHandleSize));
-    void* moved = std::realloc(block.data, static_cast<std::size_t>(capacity));
+    // realloc copies the whole old block, slack included.
+    ASAN_UNPOISON_MEMORY_REGION(block.data(), static_cast<std::size_t>(block.capacity));
+    void* moved = std::realloc(block.data(), static_cast<std::size_t>(capacity));
     if (moved == nullptr) {
+      MarkUsable(block.data(), block.size, block.capacity);
       SetMemError(memFullErr);
       return false;
     }
-    block.data = static_cast<Ptr>(moved);
+    block.data() = static_cast<Ptr>(moved);
     block.capacity = capacity;
   }
+  MarkUsable(block.data(), newSize, block.capacity);
   block.size = newSize;
   SetMemError(noErr);
   return true;
@@ -152,9 +173,10 @@ Handle NewHandleClear(Size byteCount) noexcept { return MakeHandle(byteCount, tr
 void DisposeHandle(Handle h) noexcept {
   HandleBlock* block = BlockOf(h);
   if (block == nullptr) return;
-  LiveBlocks().erase(block);
-  FreeBlockData(block->data, block->capacity);
-  delete block;
+  MasterPointer* master = block->master;
+  FreeBlockData(master->data, block->capacity);
+  LiveBlocks().erase(master);
+  delete master;
 }
 
 Size GetHandleSize(Handle h) noexcept {
@@ -218,23 +240,23 @@ OSErr PtrAndHand(const void* src, Handle h, int32_t size) noexcept {
     return memFullErr;
   }
   // src may point into the block itself, which may move: remember where it was.
-  const bool inside = src >= block->data && src < block->data + oldSize;
-  const std::ptrdiff_t insideOffset = inside ? static_cast<const char*>(src) - block->data : 0;
+  const bool inside = src >= block->data() && src < block->data() + oldSize;
+  const std::ptrdiff_t insideOffset = inside ? static_cast<const char*>(src) - block->data() : 0;
   if (!Resize(*block, oldSize + size)) return MemError();
-  const void* from = inside ? block->data + insideOffset : src;
-  if (size > 0) std::memmove(block->data + oldSize, from, static_cast<std::size_t>(size));
+  const void* from = inside ? block->data() + insideOffset : src;
+  if (size > 0) std::memmove(block->data() + oldSize, from, static_cast<std::size_t>(size));
   return noErr;
 }
 
 bool IsLiveHandle(Handle h) noexcept {
-  return h != nullptr && LiveBlocks().count(reinterpret_cast<HandleBlock*>(h)) != 0;
+  return h != nullptr && LiveBlocks().count(MasterOf(h)) != 0;
 }
 
 bool AssignHandle(Handle h, const void* data, std::size_t size) noexcept {
   HandleBlock* block = BlockOf(h);
   if (block == nullptr || size > static_cast<std::size_t>(kMaxHandleSize)) return false;
   if (!Resize(*block, static_cast<Size>(size))) return false;
-  if (size > 0) std::memmove(block->data, data, size);
+  if (size > 0) std::memmove(block->data(), data, size);
   return true;
 }
 

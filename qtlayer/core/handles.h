@@ -1,7 +1,8 @@
 // Relocatable memory blocks ("handles"). A Handle points at a master pointer that holds the
 // block's current address; the block may move when it grows while unlocked, never while locked.
 // Every routine sets MemError. Handles that this library did not make are refused (nilHandleErr
-// for null, memWZErr for anything else), so a stray value never reaches the allocator.
+// for null, memWZErr for anything else), so a stray value never reaches the allocator; nor does
+// a disposed one, since no later handle ever has its address (reference_storage.h).
 #pragma once
 
 #include <cstddef>

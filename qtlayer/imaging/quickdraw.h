@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "qtlayer/dispatch.h"
+#include "qtlayer/core/reference_storage.h"
 
 // The main device, and one per world; a device has no state of its own here.
 struct QTLGDevice {};
@@ -21,7 +22,7 @@ struct QTLPixMap {
   bool locked = false;
 };
 
-struct QTLGWorld {
+struct QTLGWorld : qtl::NeverReusedStorage {
   static constexpr std::size_t kPixelAlignment = 16;  // rows start on 16-byte boundaries
   QTLPixMap pixMap;
   QTLGDevice device;

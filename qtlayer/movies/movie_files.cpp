@@ -15,12 +15,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files held by an open movie file or by a movie whose samples they keep. Removing one of them
-// would lose what that movie saves later, so creating over it or deleting it is refused.
-std::multiset<std::string>& FilesInUse() {
-  static std::multiset<std::string> files;
-  return files;
+// The movie files of the process in one object, so that their order of destruction at exit is
+// fixed: the open files go first, and the data of each leaves the in-use set, which is still
+// there (members are destroyed in the reverse order of their declaration).
+struct MovieFileRegistry {
+  // Files held by an open movie file or by a movie whose samples they keep. Removing one of
+  // them would lose what that movie saves later, so creating over it or deleting it is refused.
+  std::multiset<std::string> inUse;
+  // What this process last left in each file it has open, by identity: movie files over one
+  // file share it. A record whose stamp no longer matches the file belongs to a version that
+  // another program replaced, and the next file opened over it gets a record of its own.
+  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<FileState>> states;
+  // Open movie files by reference number.
+  std::map<int16_t, std::shared_ptr<MovieFileData>> open;
+};
+
+MovieFileRegistry& Registry() {
+  static MovieFileRegistry registry;
+  return registry;
 }
+
+std::multiset<std::string>& FilesInUse() { return Registry().inUse; }
 
 std::string IdentityOf(const std::string& path) {
   std::error_code error;
@@ -30,10 +45,7 @@ std::string IdentityOf(const std::string& path) {
 
 bool InUse(const std::string& path) { return FilesInUse().count(IdentityOf(path)) != 0; }
 
-std::map<int16_t, std::shared_ptr<MovieFileData>>& OpenFiles() {
-  static std::map<int16_t, std::shared_ptr<MovieFileData>> files;
-  return files;
-}
+std::map<int16_t, std::shared_ptr<MovieFileData>>& OpenFiles() { return Registry().open; }
 
 // The lowest unused positive reference number, 0 when all are taken.
 int16_t NextRefNum() {
@@ -63,12 +75,8 @@ uint64_t Now1904() {
   return static_cast<uint64_t>(unixSeconds) + 2082844800u;
 }
 
-// What this process last left in each file it has open, by identity: movie files over one file
-// share it. A record whose stamp no longer matches the file belongs to a version that another
-// program replaced, and the next file opened over it gets a record of its own.
 std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<FileState>>& FileStates() {
-  static std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<FileState>> states;
-  return states;
+  return Registry().states;
 }
 
 std::shared_ptr<FileState> StateOf(const FileStamp& stamp) {
@@ -111,15 +119,18 @@ OSErr SaveMovie(::Movie theMovie, int16_t resRefNum, bool update,
 MovieFileData::MovieFileData(std::string path, std::unique_ptr<MovieFileIO> io, bool writable)
     : path_(std::move(path)),
       identity_(IdentityOf(path_)),
+      filesInUse_(FilesInUse()),
       io_(std::move(io)),
       state_(StateOf(io_->Stamp())),
       writable_(writable) {
-  FilesInUse().insert(identity_);
+  filesInUse_.insert(identity_);
 }
 
+// Through the set it was entered in, not the registry's accessor: at exit this runs while the
+// registry itself is being destroyed.
 MovieFileData::~MovieFileData() {
-  const auto it = FilesInUse().find(identity_);
-  if (it != FilesInUse().end()) FilesInUse().erase(it);
+  const auto it = filesInUse_.find(identity_);
+  if (it != filesInUse_.end()) filesInUse_.erase(it);
 }
 
 OSErr MovieFileData::ReadMovie(qtl::Movie& movie) {

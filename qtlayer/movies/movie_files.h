@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "qtlayer/dispatch.h"
@@ -61,6 +62,7 @@ class MovieFileData {
 
   std::string path_;
   std::string identity_;  // the file's canonical path while this object holds it
+  std::multiset<std::string>& filesInUse_;  // where identity_ is entered
   std::unique_ptr<MovieFileIO> io_;
   MovieFileLayout layout_;
   std::shared_ptr<FileState> state_;

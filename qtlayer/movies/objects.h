@@ -10,13 +10,14 @@
 #include "qtlayer/dispatch.h"
 #include "qtlayer/movies/movie_model.h"
 #include "qtlayer/movies/sample_index.h"
+#include "qtlayer/core/reference_storage.h"
 
 namespace qtl {
 class FrameDecoder;
 class MovieFileData;
 }
 
-struct QTLUserData {
+struct QTLUserData : qtl::NeverReusedStorage {
   qtl::UserDataList* list = nullptr;           // the items; owned by a movie, track or `own`
   std::unique_ptr<qtl::UserDataList> own;      // set for lists made by NewUserData
 };
@@ -27,7 +28,7 @@ struct QTLTimeBase {
   Fixed rate = 0;          // nothing advances the time on its own; the rate is only recorded
 };
 
-struct QTLMedia {
+struct QTLMedia : qtl::NeverReusedStorage {
   QTLTrack* track = nullptr;
   qtl::SampleTimes times;  // the media's samples in display order, for the track's searches
   bool editing = false;    // between BeginMediaEdits and EndMediaEdits
@@ -35,7 +36,7 @@ struct QTLMedia {
   std::shared_ptr<qtl::FrameDecoder> frames;
 };
 
-struct QTLTrack {
+struct QTLTrack : qtl::NeverReusedStorage {
   QTLMovie* movie = nullptr;
   qtl::Track* model = nullptr;     // this track in movie->model.tracks
   std::unique_ptr<QTLMedia> media; // null until the track has media
@@ -44,7 +45,7 @@ struct QTLTrack {
   uint64_t editRevision = 0;       // bumped on every change of model->edits
 };
 
-struct QTLMovie {
+struct QTLMovie : qtl::NeverReusedStorage {
   qtl::Movie model;
   std::vector<std::unique_ptr<QTLTrack>> tracks;  // parallel to model.tracks
   QTLUserData userData;                           // over model.userData
@@ -53,7 +54,7 @@ struct QTLMovie {
   std::shared_ptr<qtl::MovieFileData> dataFile;
 };
 
-struct QTLMovieController {
+struct QTLMovieController : qtl::NeverReusedStorage {
   Movie movie = nullptr;
   bool ownsMovie = false;  // made by OpenMovieController: the movie and its file go with it
   int16_t fileRefNum = 0;

@@ -6,9 +6,11 @@
 
 namespace qtl::sound {
 namespace {
-// Frames beyond the rate ratio that one call may write: room for the filter's delay, which
-// Flush gives back at the end, and for the output of earlier calls that waited inside.
-constexpr size_t kSlackFrames = 4096;
+// What the filter may hold back at any moment, beyond the output of the input just given: up to
+// this many input frames' worth (its delay and the block it works on; soxr's high quality holds
+// at most about 2100 at any ratio), and this many output frames besides.
+constexpr size_t kHeldInputFrames = 4096;
+constexpr size_t kHeldOutputFrames = 4096;
 }  // namespace
 
 Resampler::~Resampler() { soxr_delete(resampler_); }
@@ -26,34 +28,31 @@ bool Resampler::Open(double inputRate, double outputRate, unsigned channels) noe
     resampler_ = nullptr;
   }
   ratio_ = outputRate / inputRate;
-  channels_ = channels;
   return resampler_ != nullptr;
 }
 
 void Resampler::Restart() noexcept { soxr_clear(resampler_); }
 
 long Resampler::Process(const double* in, size_t frames, double* out, size_t capacity) noexcept {
+  // soxr reads a null input as the end of the signal: asking for more of what it holds takes
+  // some other address with no frames. No count of used input is asked for, so soxr takes all.
+  static const double nothing = 0;
   size_t written = 0;
-  // No count of used input is asked for, so soxr takes all of it.
-  if (soxr_process(resampler_, in, frames, nullptr, out, capacity, &written) != nullptr) return -1;
+  if (soxr_process(resampler_, in != nullptr ? in : &nothing, in != nullptr ? frames : 0, nullptr,
+                   out, capacity, &written) != nullptr)
+    return -1;
   return static_cast<long>(written);
 }
 
 long Resampler::Flush(double* out, size_t capacity) noexcept {
-  size_t total = 0;
-  while (total < capacity) {
-    size_t written = 0;
-    if (soxr_process(resampler_, nullptr, 0, nullptr, out + total * channels_, capacity - total,
-                     &written) != nullptr)
-      return -1;
-    if (written == 0) break;
-    total += written;
-  }
-  return static_cast<long>(total);
+  size_t written = 0;
+  if (soxr_process(resampler_, nullptr, 0, nullptr, out, capacity, &written) != nullptr) return -1;
+  return static_cast<long>(written);
 }
 
 size_t Resampler::MaxOutput(size_t frames) const noexcept {
-  return static_cast<size_t>(std::ceil(static_cast<double>(frames) * ratio_)) + kSlackFrames;
+  return static_cast<size_t>(std::ceil(static_cast<double>(frames + kHeldInputFrames) * ratio_)) +
+         kHeldOutputFrames;
 }
 
 }  // namespace qtl::sound

@@ -20,20 +20,21 @@ class Resampler {
   // Forgets the signal so far, for a new conversion.
   void Restart() noexcept;
 
-  // Takes all `frames` and writes at most `capacity` frames; what does not fit stays inside
-  // for the next call or Flush. Returns the frames written, or -1 on failure.
+  // Takes all `frames` of `in` (none when it is null) and writes at most `capacity` frames;
+  // what does not fit stays inside, and a call without input writes more of it. Returns the
+  // frames written (0 when nothing more is ready), or -1 on failure.
   long Process(const double* in, size_t frames, double* out, size_t capacity) noexcept;
-  // Writes out what the filter still holds, at most `capacity` frames; -1 on failure.
+  // The end of the input: writes at most `capacity` more of what the filter holds; called until
+  // it gives 0, it gives up everything. -1 on failure.
   long Flush(double* out, size_t capacity) noexcept;
 
-  // Frames that one Process call of `frames` may write, beyond which output waits inside;
-  // also enough for a Flush after it.
+  // The most frames that the calls after one input of `frames` write, with what earlier input
+  // left waiting inside; MaxOutput(0) is the most that the end of the input writes.
   size_t MaxOutput(size_t frames) const noexcept;
 
  private:
   soxr* resampler_ = nullptr;
   double ratio_ = 1;
-  unsigned channels_ = 1;
 };
 
 }  // namespace qtl::sound

@@ -29,6 +29,7 @@ inline void PutBe32(uint8_t* p, uint32_t v) {
 // lo. Shifted to be non-negative and clamped first (branch-free min/max), the truncating
 // conversion is a floor and always in range. For spans below 2^31.
 inline int32_t QuantizeFromLow(double x, double scale, double lo, double hi) {
+  x = SilenceIfNaN(x);
   const double v = std::min(std::max(x * scale + (0.5 - lo), 0.0), hi - lo);
   return static_cast<int32_t>(v);
 }
@@ -37,6 +38,7 @@ inline int32_t Quantize(double x, double scale, double lo, double hi) {
 }
 // The same for the full 32-bit range, whose span does not fit: clamp, then floor.
 inline int32_t Quantize32(double x) {
+  x = SilenceIfNaN(x);
   const double v = std::min(std::max(x * 2147483648.0 + 0.5, -2147483648.0), 2147483647.0);
   const auto t = static_cast<int32_t>(v);
   return t - (static_cast<double>(t) > v);

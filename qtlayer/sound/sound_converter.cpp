@@ -11,14 +11,19 @@
 #include "qtlayer/sound/resampler.h"
 #include "qtlayer/sound/sound_codecs.h"
 #include "qtlayer/sound/sound_formats.h"
+#include "qtlayer/core/reference_storage.h"
 
 namespace {
 
 constexpr int kMaxChannels = 16;
 // Rates may differ by at most this factor either way.
 constexpr double kMaxRateRatio = 256;
-// The most bytes that one call's samples may take at any stage, as doubles or as output.
+// The most bytes that one call's input may take as doubles, and the most output bytes that one
+// call may make (a rate change's output waits in the resampler's filter too: see MaxOutput).
 constexpr uint64_t kMaxStageBytes = uint64_t{1} << 26;
+constexpr uint64_t kMaxOutputBytes = uint64_t{1} << 28;
+// The resampler's output is taken and encoded this many frames at a time.
+constexpr size_t kPieceFrames = 8192;
 
 // One side of a conversion.
 struct SoundSide {
@@ -32,7 +37,7 @@ struct SoundSide {
 
 }  // namespace
 
-struct QTLSoundConverter {
+struct QTLSoundConverter : qtl::NeverReusedStorage {
   SoundSide in, out;
   std::unique_ptr<qtl::sound::Ima4Decoder> decoder;
   std::unique_ptr<qtl::sound::Ima4Encoder> encoder;
@@ -93,7 +98,7 @@ void MapChannels(const double* in, size_t frames, int from, double* out, int to)
   }
 }
 
-// Frames that the resampler may give for `frames` in.
+// Frames that one call of `frames` in may give (0: the end of a conversion).
 size_t ProducedFrames(const QTLSoundConverter& sc, size_t frames) {
   return sc.resampler ? sc.resampler->MaxOutput(frames) : frames;
 }
@@ -105,17 +110,23 @@ uint64_t OutputBound(const QTLSoundConverter& sc, uint64_t frames) {
   return produced * sc.out.bytesPerPacket;
 }
 
-// Whether `frames` in keeps every stage of a call within kMaxStageBytes.
+// Whether `frames` in keeps every stage of a call within kMaxStageBytes and its output within
+// kMaxOutputBytes.
 bool FitsOneCall(const QTLSoundConverter& sc, uint64_t frames) {
   const uint64_t widest = std::max(sc.in.channels, sc.out.channels);
   return frames * widest * sizeof(double) <= kMaxStageBytes &&
-         uint64_t{ProducedFrames(sc, frames)} * widest * sizeof(double) <= kMaxStageBytes &&
-         OutputBound(sc, frames) <= kMaxStageBytes;
+         OutputBound(sc, frames) <= kMaxOutputBytes;
 }
 
-// Encodes frames of the output's channels into `out`; adds to the counts.
-bool Emit(QTLSoundConverter& sc, const double* samples, size_t frames, uint8_t* out,
+// Encodes frames of `channels` into `out`, repeating channels up to the output's count first;
+// adds to the counts.
+bool Emit(QTLSoundConverter& sc, const double* samples, size_t frames, int channels, uint8_t* out,
           uint32_t& outFrames, uint32_t& outBytes) {
+  if (sc.out.channels > channels) {
+    sc.widened.resize(frames * sc.out.channels);
+    MapChannels(samples, frames, channels, sc.widened.data(), sc.out.channels);
+    samples = sc.widened.data();
+  }
   if (sc.encoder) {
     const long bytes = sc.encoder->Encode(samples, frames, out);
     if (bytes < 0) return false;
@@ -129,28 +140,32 @@ bool Emit(QTLSoundConverter& sc, const double* samples, size_t frames, uint8_t* 
   return true;
 }
 
-// Resamples `frames` of `channels` (or flushes the resampler when samples is null), then
-// repeats channels up to the output's count and encodes.
+// Resamples `frames` of `channels` and emits what the resampler gives, a piece at a time, at
+// most MaxOutput(frames) in all: the rest waits inside for the next call. With `last` (and
+// no samples) it ends the input and emits all that the resampler holds; more than
+// MaxOutput(0) would not fit the caller's buffer, and is an error rather than a loss.
 OSErr ResampleAndEmit(QTLSoundConverter& sc, const double* samples, size_t frames, int channels,
-                      uint8_t* out, uint32_t& outFrames, uint32_t& outBytes) {
-  if (sc.resampler) {
-    const size_t capacity = sc.resampler->MaxOutput(frames);
-    sc.resampled.resize(capacity * channels);
-    const long made = samples != nullptr
-                          ? sc.resampler->Process(samples, frames, sc.resampled.data(), capacity)
-                          : sc.resampler->Flush(sc.resampled.data(), capacity);
-    if (made < 0) return internalQuickTimeError;
-    samples = sc.resampled.data();
-    frames = static_cast<size_t>(made);
-  } else if (samples == nullptr) {
-    return noErr;
+                      bool last, uint8_t* out, uint32_t& outFrames, uint32_t& outBytes) {
+  if (!sc.resampler) {
+    if (last) return noErr;
+    return Emit(sc, samples, frames, channels, out, outFrames, outBytes) ? noErr
+                                                                         : internalQuickTimeError;
   }
-  if (sc.out.channels > channels) {
-    sc.widened.resize(frames * sc.out.channels);
-    MapChannels(samples, frames, channels, sc.widened.data(), sc.out.channels);
-    samples = sc.widened.data();
+  const size_t limit = sc.resampler->MaxOutput(last ? 0 : frames);
+  sc.resampled.resize(kPieceFrames * channels);
+  double* piece = sc.resampled.data();
+  const double* input = samples;  // given with the first call only
+  for (size_t made = 0;;) {
+    const size_t room = std::min(kPieceFrames, limit - made);
+    if (room == 0) return last && sc.resampler->Flush(piece, 1) != 0 ? internalQuickTimeError : noErr;
+    const long got = last ? sc.resampler->Flush(piece, room)
+                          : sc.resampler->Process(input, frames, piece, room);
+    input = nullptr;
+    if (got <= 0) return got < 0 ? internalQuickTimeError : noErr;
+    if (!Emit(sc, piece, static_cast<size_t>(got), channels, out + outBytes, outFrames, outBytes))
+      return internalQuickTimeError;
+    made += static_cast<size_t>(got);
   }
-  return Emit(sc, samples, frames, out, outFrames, outBytes) ? noErr : internalQuickTimeError;
 }
 
 }  // namespace
@@ -267,8 +282,8 @@ OSErr QTL_CALL SoundConverterConvertBuffer(SoundConverter sc, const void* inputP
       samples = c.mixed.data();
       channels = c.out.channels;
     }
-    return Fail(ResampleAndEmit(c, samples, inputFrames, channels, static_cast<uint8_t*>(outputPtr),
-                                *outputFrames, *outputBytes));
+    return Fail(ResampleAndEmit(c, samples, inputFrames, channels, false,
+                                static_cast<uint8_t*>(outputPtr), *outputFrames, *outputBytes));
   });
 }
 
@@ -285,7 +300,7 @@ OSErr QTL_CALL SoundConverterEndConversion(SoundConverter sc, void* outputPtr,
     *outputBytes = 0;
     auto* out = static_cast<uint8_t*>(outputPtr);
     const int channels = std::min(c.in.channels, c.out.channels);
-    if (const OSErr err = ResampleAndEmit(c, nullptr, 0, channels, out, *outputFrames, *outputBytes);
+    if (const OSErr err = ResampleAndEmit(c, nullptr, 0, channels, true, out, *outputFrames, *outputBytes);
         err != noErr)
       return Fail(err);
     if (c.encoder) {

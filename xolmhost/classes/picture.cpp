@@ -15,7 +15,6 @@
 namespace xolmhost {
 namespace {
 
-constexpr int32_t kMaxSide = 0x7FFF;
 constexpr int32_t kNewPictureKind = 5;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -59,9 +58,9 @@ PicturePayload& PayloadOrThrow(const Object& picture) {
 }
 
 void CheckSize(int32_t width, int32_t height) {
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+  if (width < 1 || height < 1 || !PictureSizeAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
     throw HostError("picture size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " outside 1..32767");
+                    " outside 1..32767 a side or 2^26 pixels in all");
 }
 
 Object MakePicture(Host& host, RgbImage image) {

@@ -1,6 +1,7 @@
 #include "xolmhost/classes/picture_dib.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace xolmhost {
@@ -8,7 +9,6 @@ namespace {
 
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kBiRgb = 0;
-constexpr int32_t kMaxSide = 0x7FFF;
 
 uint32_t U32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
@@ -54,16 +54,20 @@ bool ReadDib(const uint8_t* bytes, std::size_t size, RgbImage& image) {
   // INT32_MIN has no positive counterpart.
   if (width <= 0 || storedHeight == 0 || storedHeight == INT32_MIN) return false;
   const int32_t height = storedHeight < 0 ? -storedHeight : storedHeight;
-  if (width > kMaxSide || height > kMaxSide) return false;
+  if (!PictureSizeAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) return false;
   const uint64_t pixelsOffset = uint64_t{headerSize} + uint64_t{colorsUsed} * 4;
   const uint64_t stride = (uint64_t{static_cast<uint32_t>(width)} * bitCount + 31) / 32 * 4;
   if (pixelsOffset > size || stride * static_cast<uint32_t>(height) > size - pixelsOffset) return false;
 
-  image.width = width;
-  image.height = height;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (image.pixels.capacity() / 2 > count) std::vector<uint32_t>().swap(image.pixels);
-  image.pixels.resize(count);
+  try {
+    image.pixels.resize(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  image.width = width;
+  image.height = height;
   const bool bottomUp = storedHeight > 0;
   for (int32_t y = 0; y < height; ++y) {
     const int32_t stored = bottomUp ? height - 1 - y : y;

@@ -12,7 +12,8 @@ namespace xolmhost {
 
 // The bitmap in the `size` bytes at `bytes` as 0x00RRGGBB pixels; false, and `image` unchanged,
 // for a bitmap whose header lies or whose rows do not fit in `size` (never read past), one of
-// another form, and one without pixels or wider or taller than 32767. `image`'s pixel storage is
+// another form, one without pixels or of a size PictureSizeAllowed refuses, and one there is no
+// memory for. `image`'s pixel storage is
 // reused when it is large enough and not more than twice as large as needed.
 bool ReadDib(const uint8_t* bytes, std::size_t size, RgbImage& image);
 

@@ -4,31 +4,40 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include <jpeglib.h>
 #include <png.h>
 
+#include "xolmhost/classes/exif_orientation.h"
+
 namespace xolmhost {
 namespace {
-
-constexpr int32_t kMaxSide = 0x7FFF;
 
 bool ReadPng(const std::string& path, RgbImage* image) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
+  if (!PictureSizeAllowed(png.width, png.height)) {
     png_image_free(&png);
     return false;
   }
   png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return false;
+  std::vector<uint8_t> rgb;
+  try {
+    rgb.resize(PNG_IMAGE_SIZE(png));
+    image->pixels.resize(size_t{png.width} * png.height);
+  } catch (const std::bad_alloc&) {
+    png_image_free(&png);
+    image->pixels = {};
+    return false;
+  }
+  const png_color white = {0xFF, 0xFF, 0xFF};
+  if (!png_image_finish_read(&png, &white, rgb.data(), 0, nullptr)) return false;
   image->width = static_cast<int32_t>(png.width);
   image->height = static_cast<int32_t>(png.height);
-  image->pixels.resize(rgb.size() / 3);
   for (size_t i = 0; i < image->pixels.size(); ++i)
     image->pixels[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
   return true;
@@ -43,7 +52,7 @@ void JpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(
 void JpegQuiet(j_common_ptr, int) {}
 
 // libjpeg reports errors by a jump back here; nothing with a destructor is made between the
-// setjmp and the jump, so none is skipped.
+// setjmp and the jump, so none is skipped. The size is checked before libjpeg allocates for it.
 bool ReadJpeg(std::FILE* file, RgbImage* image) {
   jpeg_decompress_struct info;
   JpegErrors errors;
@@ -58,18 +67,34 @@ bool ReadJpeg(std::FILE* file, RgbImage* image) {
   }
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);  // EXIF
   jpeg_read_header(&info, TRUE);
+  int orientation = 1;
+  for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr && orientation == 1; m = m->next)
+    orientation = ExifOrientation(m->data, m->data_length);
+  // CMYK (and its YCCK form) has no faithful RGB without the file's colour profile: refused.
+  if (!PictureSizeAllowed(info.image_width, info.image_height) ||
+      info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  try {
+    row.resize(size_t{info.image_width} * 3);
+    image->pixels.resize(size_t{info.image_width} * info.image_height);
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&info);
+    image->pixels = {};
+    return false;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||
-      info.output_height > kMaxSide || info.output_components != 3) {
+  if (info.output_width != info.image_width || info.output_height != info.image_height ||
+      info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   image->width = static_cast<int32_t>(info.output_width);
   image->height = static_cast<int32_t>(info.output_height);
-  row.resize(size_t{info.output_width} * 3);
-  image->pixels.resize(size_t{info.output_width} * info.output_height);
   while (info.output_scanline < info.output_height) {
     const size_t y = info.output_scanline;
     JSAMPROW rows[1] = {row.data()};
@@ -80,7 +105,7 @@ bool ReadJpeg(std::FILE* file, RgbImage* image) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  return ApplyOrientation(*image, orientation);
 }
 
 }  // namespace

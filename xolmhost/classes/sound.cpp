@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "xolmhost/classes/folder_item.h"
 #include "xolmhost/host.h"
@@ -105,15 +106,20 @@ Object SoundWithResource(Host& host, const std::vector<uint8_t>& resource) {
   return table ? SoundOf(host, table, resource) : Object{};
 }
 
+// A file too large for the memory at hand gives nil, as an unreadable one does.
 Object OpenSoundFile(Host& host, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Object{};
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  const std::optional<SoundFileContents> contents = ReadSoundFile(bytes);
-  if (!contents) return Object{};
-  return MakeSound(host, contents->format, contents->sampleSize, contents->numChannels,
-                   contents->sampleRate, contents->samples.data(), contents->samples.size());
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Object{};
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    const std::optional<SoundFileContents> contents = ReadSoundFile(bytes);
+    if (!contents) return Object{};
+    return MakeSound(host, contents->format, contents->sampleSize, contents->numChannels,
+                     contents->sampleRate, contents->samples.data(), contents->samples.size());
+  } catch (const std::bad_alloc&) {
+    return Object{};
+  }
 }
 
 ::Handle SoundHandle(const Object& sound) {

@@ -31,16 +31,20 @@ struct Chunk {
   size_t size;  // within the file
 };
 
-// The chunks of a RIFF or IFF file after its 12-byte header; a chunk that claims more bytes
-// than the file has ends the list with what is there (files written while streaming do that).
-std::vector<Chunk> ChunksOf(const std::vector<uint8_t>& file, bool littleEndian) {
+// The chunks of a RIFF or IFF file after its 12-byte header. Files written while streaming
+// leave sizes they could not know: a chunk that claims more bytes than the file has, and a
+// sample chunk (`samplesId`) of size 0, run to the end of the file and end the list, as other
+// readers take them.
+std::vector<Chunk> ChunksOf(const std::vector<uint8_t>& file, bool littleEndian, uint32_t samplesId) {
   std::vector<Chunk> chunks;
   size_t at = 12;
   while (file.size() - at >= 8) {
     const uint8_t* header = file.data() + at;
-    const uint32_t size = littleEndian ? Le32(header + 4) : Be32(header + 4);
+    const uint32_t id = Be32(header);
     const size_t available = file.size() - at - 8;
-    chunks.push_back({Be32(header), header + 8, std::min<size_t>(size, available)});
+    uint32_t size = littleEndian ? Le32(header + 4) : Be32(header + 4);
+    if (size == 0 && id == samplesId) size = UINT32_MAX;
+    chunks.push_back({id, header + 8, std::min<size_t>(size, available)});
     if (size >= available) break;
     at += 8 + size + (size & 1);  // chunks are padded to even sizes
     if (at > file.size()) break;
@@ -82,7 +86,7 @@ std::optional<SoundFileContents> Finish(const Layout& layout, int channels, doub
 }
 
 std::optional<SoundFileContents> ReadWave(const std::vector<uint8_t>& file) {
-  const std::vector<Chunk> chunks = ChunksOf(file, true);
+  const std::vector<Chunk> chunks = ChunksOf(file, true, Code("data"));
   const Chunk* fmt = Find(chunks, Code("fmt "));
   const Chunk* data = Find(chunks, Code("data"));
   if (!fmt || !data || fmt->size < 16) return std::nullopt;
@@ -110,12 +114,14 @@ std::optional<SoundFileContents> ReadWave(const std::vector<uint8_t>& file) {
 }
 
 std::optional<SoundFileContents> ReadAiff(const std::vector<uint8_t>& file, bool compressed) {
-  const std::vector<Chunk> chunks = ChunksOf(file, false);
+  const std::vector<Chunk> chunks = ChunksOf(file, false, Code("SSND"));
   const Chunk* comm = Find(chunks, Code("COMM"));
   const Chunk* ssnd = Find(chunks, Code("SSND"));
   if (!comm || !ssnd || comm->size < (compressed ? 22u : 18u) || ssnd->size < 8) return std::nullopt;
   const int channels = int16_t(Be16(comm->data));
-  const uint32_t frames = Be32(comm->data + 2);  // IMA4: packets of every channel
+  // IMA4: packets of every channel. A count of 0 (left by writers that stream) is "all of the
+  // sample chunk".
+  const uint32_t frames = Be32(comm->data + 2);
   const int bits = int16_t(Be16(comm->data + 6));
   const double rate = Extended(comm->data + 8);
   const uint32_t compression = compressed ? Be32(comm->data + 18) : Code("NONE");
@@ -150,7 +156,8 @@ std::optional<SoundFileContents> ReadAiff(const std::vector<uint8_t>& file, bool
   if (!layout) return std::nullopt;
   const uint32_t offset = Be32(ssnd->data);
   if (offset > ssnd->size - 8) return std::nullopt;
-  return Finish(*layout, channels, rate, ssnd->data + 8 + offset, ssnd->size - 8 - offset, frames);
+  return Finish(*layout, channels, rate, ssnd->data + 8 + offset, ssnd->size - 8 - offset,
+                frames != 0 ? frames : UINT64_MAX);
 }
 
 }  // namespace

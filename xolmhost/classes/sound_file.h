@@ -2,7 +2,9 @@
 // code, channel count, sample size, rate and bytes. Sample bytes are kept as the file stores
 // them where a sound format has that layout (8-bit offset binary, 16-bit little-endian,
 // big-endian PCM, G.711, IMA4) and put in big-endian order otherwise (24- and 32-bit integers
-// and floats of WAV files). Every chunk size is checked against the file.
+// and floats of WAV files). Every chunk size is checked against the file; lengths of 0 that
+// streaming writers leave (a WAV's data size, an AIFF's frame count or sound data size) read as
+// "to the end of the chunk or file".
 #pragma once
 
 #include <cstdint>

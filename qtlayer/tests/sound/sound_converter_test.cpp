@@ -281,6 +281,31 @@ TEST_F(SoundConverterTest, RateChangesAgainstSox) {
   }
 }
 
+// Every rate change gives sox's number of frames (within one), however the input is cut: the
+// resampler's filter holds back up to thousands of frames, all of which the end must give.
+TEST_F(SoundConverterTest, RateChangesKeepEveryFrame) {
+  struct RateCase {
+    int from, to;
+    size_t frames;
+  };
+  const RateCase rates[] = {{8000, 44100, 8000}, {8000, 48000, 1000}, {200, 51200, 200},
+                            {250, 64000, 1000},   {44100, 8000, 44101}, {48000, 44100, 1001},
+                            {22050, 11025, 333},  {44100, 48000, 20000}};
+  for (const RateCase& r : rates) {
+    const std::string source = TestSignal(static_cast<double>(r.frames) / r.from, r.from, 1);
+    const size_t sox = Sox(source, "-e signed -b 16 -L -c 1 -r " + std::to_string(r.from),
+                           "-e signed -b 16 -L", "rate -h " + std::to_string(r.to)).size() / 2;
+    // One frame a call, the usual 8 KB, and the whole input in one call.
+    for (const uint32_t target : {2u, 8192u, 1u << 20}) {
+      SCOPED_TRACE(std::to_string(r.from) + " to " + std::to_string(r.to) + " in steps of " +
+                   std::to_string(target) + " bytes");
+      const size_t ours =
+          Convert(Format("sowt", 1, 16, r.from), Format("sowt", 1, 16, r.to), source, target).size() / 2;
+      EXPECT_LE(std::max(ours, sox) - std::min(ours, sox), 1u) << ours << " frames, sox " << sox;
+    }
+  }
+}
+
 // Fewer channels average, more repeat; with a rate change too, both in one conversion.
 TEST_F(SoundConverterTest, ChannelCountChanges) {
   const std::string stereo = TestSignal(0.2, 8000, 2);

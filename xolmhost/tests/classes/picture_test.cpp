@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "host/services.h"
 #include "qtlayer/dispatch.h"
@@ -234,6 +235,111 @@ TEST_F(PictureTest, PngAndJpegFilesOpenAndSavedPicturesArePng) {
   fs::resize_file(cut, fs::file_size(png) / 2);
   for (const std::string& bad : {text, cut, (dir / "missing.jpg").string()})
     EXPECT_TRUE(host.invoke(host.folderItem(bad), "OpenAsPicture").isNil()) << bad;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutBe32(std::string& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+uint32_t Crc32(const char* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<uint8_t>(data[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// Files that declare more pixels than a picture may hold give nil before anything is allocated
+// for them: at the side limit (a PNG cut to 69 bytes, a JPEG), far below it but 1.6 GB of
+// pixels, and just past the total bound. So does CMYK JPEG, which has no faithful RGB here.
+TEST_F(PictureTest, ImagesTooLargeOrCmykGiveNil) {
+  const std::string png = (dir / "small.png").string(), jpg = (dir / "small.jpg").string();
+  const std::string cmyk = (dir / "cmyk.jpg").string();
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 3x2 xc:'#336699' " + png).status, 0);
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 16x8 xc:'#336699' " + jpg).status, 0);
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 8x8 xc:cyan -colorspace CMYK " + cmyk).status, 0);
+  struct Declared {
+    uint32_t width, height;
+    size_t keep;  // bytes of the file kept (0: all)
+  };
+  std::vector<std::string> files = {cmyk};
+  for (const Declared d : {Declared{32767, 32767, 69}, Declared{20000, 20000, 0}, Declared{8193, 8192, 0}}) {
+    std::string bytes = FileBytes(png);  // IHDR: width and height at 16, its CRC at 29
+    PutBe32(bytes, 16, d.width);
+    PutBe32(bytes, 20, d.height);
+    PutBe32(bytes, 29, Crc32(bytes.data() + 12, 17));
+    if (d.keep != 0) bytes.resize(d.keep);
+    files.push_back((dir / ("declared" + std::to_string(files.size()) + ".png")).string());
+    std::ofstream(files.back(), std::ios::binary) << bytes;
+  }
+  std::string jpeg = FileBytes(jpg);
+  const size_t frame = jpeg.find("\xFF\xC0");  // baseline frame: length, precision, height, width
+  ASSERT_NE(frame, std::string::npos);
+  for (size_t i : {5u, 6u, 7u, 8u}) jpeg[frame + i] = i % 2 == 1 ? '\x7F' : '\xFF';
+  files.push_back((dir / "declared.jpg").string());
+  std::ofstream(files.back(), std::ios::binary) << jpeg;
+  for (const std::string& file : files)
+    EXPECT_TRUE(host.invoke(host.folderItem(file), "OpenAsPicture").isNil()) << file;
+}
+
+// Transparency is composited over white, the colour of a new picture, in linear light; a gAMA of
+// 1.0 is taken to sRGB, so linear grey 128 shows as about 188.
+TEST_F(PictureTest, PngTransparencyAndGamma) {
+  const std::string clear = (dir / "clear.png").string(), linear = (dir / "linear.png").string();
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 3x1 xc:none -fill '#FF0000' -draw 'point 0,0' "
+                                      "-fill '#0000FF80' -draw 'point 2,0' " + clear).status, 0);
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 1x1 xc:'rgb(128,128,128)' -set gamma 1.0 " + linear).status, 0);
+  const Value pic = host.invoke(host.folderItem(clear), "OpenAsPicture");
+  ASSERT_FALSE(pic.isNil());
+  EXPECT_EQ(PicturePixel(pic.obj(), 0, 0), 0xFF0000u);
+  EXPECT_EQ(PicturePixel(pic.obj(), 1, 0), 0xFFFFFFu);
+  // Half-transparent blue over white, mixed in linear light: half of white is about 187 in sRGB.
+  const uint32_t half = PicturePixel(pic.obj(), 2, 0);
+  EXPECT_NEAR(int(half >> 16), 187, 3);
+  EXPECT_EQ(half & 0xFF, 0xFFu);
+  const Value grey = host.invoke(host.folderItem(linear), "OpenAsPicture");
+  ASSERT_FALSE(grey.isNil());
+  EXPECT_NEAR(int(PicturePixel(grey.obj(), 0, 0) & 0xFF), 188, 2);
+}
+
+// A JPEG whose EXIF data says how the camera was held stands as viewers show it: the stored
+// 16 x 8 picture, red on the left and blue on the right, turned or mirrored.
+TEST_F(PictureTest, JpegExifOrientationIsApplied) {
+  const std::string stored = (dir / "stored.jpg").string();
+  ASSERT_EQ(xolm::testing::RunCommand("convert -size 8x8 xc:'#FF0000' -size 8x8 xc:'#0000FF' +append "
+                                      "-quality 95 " + stored).status, 0);
+  const std::string jpeg = FileBytes(stored);
+  struct Case {
+    int orientation;
+    int width, height;
+    int redX, redY, blueX, blueY;  // a point well inside each half where it lands
+  };
+  const Case cases[] = {{1, 16, 8, 2, 4, 13, 4}, {2, 16, 8, 13, 4, 2, 4}, {3, 16, 8, 13, 4, 2, 4},
+                        {6, 8, 16, 4, 2, 4, 13}, {8, 8, 16, 4, 13, 4, 2}, {5, 8, 16, 4, 2, 4, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    // APP1 right after the start of image: Exif, little-endian TIFF, one entry (0x0112, SHORT).
+    std::string app1 = std::string("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    app1 += static_cast<char>(c.orientation);
+    app1 += std::string(7, '\0');
+    const size_t length = app1.size() + 2;
+    const std::string segment = std::string("\xFF\xE1") + static_cast<char>(length >> 8) +
+                                static_cast<char>(length & 0xFF) + app1;
+    const std::string path = (dir / ("turned" + std::to_string(c.orientation) + ".jpg")).string();
+    std::ofstream(path, std::ios::binary) << jpeg.substr(0, 2) + segment + jpeg.substr(2);
+    const Value pic = host.invoke(host.folderItem(path), "OpenAsPicture");
+    ASSERT_FALSE(pic.isNil());
+    EXPECT_EQ(PictureWidth(pic.obj()), c.width);
+    EXPECT_EQ(PictureHeight(pic.obj()), c.height);
+    EXPECT_GT(PicturePixel(pic.obj(), c.redX, c.redY) >> 16, 0xE0u);
+    EXPECT_GT(PicturePixel(pic.obj(), c.blueX, c.blueY) & 0xFF, 0xE0u);
+  }
 }
 
 }  // namespace
