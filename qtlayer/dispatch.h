@@ -907,6 +907,14 @@ typedef struct QTDispatchTable {
                                                 const ICMFrameTimeRecord* frameTime);
   OSErr (QTL_CALL *CDSequenceEnd)(ImageSequence seqID);
 
+  /* ---- Frames as bitmaps ---- */
+  /* The frame GetMoviePict gives at `time`, as a new top-down 32-bit device-independent bitmap
+   * (rows of B, G, R, 0xFF, width * 4 bytes; the pixels NewDIBFromPicture gives of that picture)
+   * at *dib, owned by the caller (DisposeHandle). Without the picture in between: the frame of a
+   * single upright track at its own size is converted straight into the bitmap's rows. noErr
+   * with *dib null when no track shows a sample; otherwise the errors of GetMoviePict. */
+  OSErr (QTL_CALL *GetMovieDIB)(Movie theMovie, TimeValue time, Handle* dib);
+
 } QTDispatchTable;
 
 /* The three exports. Only theQuickTimeDispatcher does real work; the two component calls exist

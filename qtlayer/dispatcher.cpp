@@ -206,6 +206,7 @@ constexpr QTDispatchTable kTable = {
     .CDSequenceSetTimeBase = qtl::CDSequenceSetTimeBase,
     .DecompressSequenceFrameWhen = qtl::DecompressSequenceFrameWhen,
     .CDSequenceEnd = qtl::CDSequenceEnd,
+    .GetMovieDIB = qtl::GetMovieDIB,
 };
 
 }  // namespace
