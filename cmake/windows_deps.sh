@@ -15,7 +15,11 @@ work=$prefix.src
 toolchain=$top/cmake/i686-mingw.cmake
 host=i686-w64-mingw32
 jobs=${XOLM_DEPS_JOBS:-$(nproc)}
-libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg libtiff giflib libwebp)
+# x264 (GPL-2-or-later) behind libavcodec's H.264 encoder: XOLM_WITH_X264=OFF leaves it out, as
+# the CMake option of that name does.
+with_x264=${XOLM_WITH_X264:-ON}
+libraries=(openssl libffi googletest benchmark libpng libjpeg soxr x264 ffmpeg libtiff giflib libwebp)
+[ "$with_x264" = ON ] || libraries=(openssl libffi googletest benchmark libpng libjpeg soxr ffmpeg libtiff giflib libwebp)
 [ $# -gt 0 ] && libraries=("$@")
 
 # Cross tools under the names autoconf-style builds look for.
@@ -151,14 +155,27 @@ build_soxr() {
       'Libs: -L${libdir} -lsoxr' 'Cflags: -I${includedir}' >"$prefix/lib/pkgconfig/soxr.pc"
 }
 
-# Decoders only, IMA4 sound aside (encoded too): libavcodec with the movie and sound codecs the
-# suite reads, libswscale, libavutil, and libavformat without any format or protocol (for its
-# codec tag tables). zlib for the PNG decoder. libavfilter with only the buffer source and sink and
-# the two filters that make the GIF exporter's palette (the later --enable-avfilter overrides the
+# The H.264 encoder library behind libavcodec's libx264: the library alone, with its assembly
+# (nasm) and Windows threads.
+build_x264() {
+  local src
+  src=$(fetch_source x264)
+  (cd "$src" && mkdir -p win && cd win &&
+    ../configure --prefix="$prefix" --host=$host --cross-prefix=$host- --enable-static \
+      --disable-cli --disable-opencl --bit-depth=8 --chroma-format=all &&
+    make -j"$jobs" && make install)
+}
+
+# Decoders, and the few encoders the suite writes with: libavcodec with the movie and sound codecs
+# the suite reads, the IMA4 sound encoder, the MPEG-4 video encoder and (with x264) the H.264 one;
+# libswscale, libavutil, and libavformat without any format or protocol (for its codec tag
+# tables). zlib for the PNG decoder. libavfilter with only the buffer source and sink and the two
+# filters that make the GIF exporter's palette (the later --enable-avfilter overrides the
 # --disable in the shared list).
 build_ffmpeg() {
-  local src
+  local src x264=()
   src=$(fetch_source ffmpeg)
+  [ "$with_x264" = ON ] && x264=(--enable-gpl --enable-libx264 --enable-encoder=libx264)
   (cd "$src" && mkdir -p win && cd win &&
     ../configure --prefix="$prefix" --enable-cross-compile --cross-prefix=$host- --cc="$CC" \
       --cxx="$CXX" --arch=x86 --target-os=mingw32 --pkg-config=pkg-config --enable-static \
@@ -170,7 +187,9 @@ build_ffmpeg() {
       --enable-decoder=adpcm_ima_qt --enable-encoder=adpcm_ima_qt \
       --enable-decoder=mpeg1video \
       --enable-parser=h264,hevc,mpeg4video,mpegvideo,mjpeg,png \
-      --enable-avfilter --enable-filter=buffer,buffersink,palettegen,paletteuse &&
+      --enable-avfilter --enable-filter=buffer,buffersink,palettegen,paletteuse \
+      --enable-encoder=mpeg4 \
+      "${x264[@]}" &&
     make -j"$jobs" && make install)
 }
 
@@ -208,6 +227,7 @@ mkdir -p "$prefix" "$work"
 for library in "${libraries[@]}"; do
   # The stamp names the build function's text too, so that a changed recipe builds again.
   stamp="$library $(declare -f "build_$library" | md5sum | cut -c1-12)"
+  [ "$library" = ffmpeg ] && [ "$with_x264" != ON ] && stamp+=" without-x264"
   grep -qxF "$stamp" "$prefix/.built" 2>/dev/null && continue
   echo "windows deps: building $library" >&2
   start=$SECONDS

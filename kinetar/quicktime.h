@@ -167,6 +167,22 @@ KINETAR_ROUTINE(CDSequenceSetSourceData)
 KINETAR_ROUTINE(CDSequenceSetTimeBase)
 KINETAR_ROUTINE(DecompressSequenceFrameWhen)
 KINETAR_ROUTINE(CDSequenceEnd)
+// New video tracks: tracks and media, media samples, image compression (CDSequenceEnd is above)
+// and the standard image compression dialog.
+KINETAR_ROUTINE(NewMovieTrack)
+KINETAR_ROUTINE(NewTrackMedia)
+KINETAR_ROUTINE(GetTrackDimensions)
+KINETAR_ROUTINE(BeginMediaEdits)
+KINETAR_ROUTINE(EndMediaEdits)
+KINETAR_ROUTINE(AddMediaSample)
+KINETAR_ROUTINE(InsertMediaIntoTrack)
+KINETAR_ROUTINE(GetMaxCompressionSize)
+KINETAR_ROUTINE(CompressSequenceBegin)
+KINETAR_ROUTINE(CompressSequenceFrame)
+KINETAR_ROUTINE(SCRequestSequenceSettings)
+KINETAR_ROUTINE(SCCompressSequenceBegin)
+KINETAR_ROUTINE(SCCompressSequenceFrame)
+KINETAR_ROUTINE(SCCompressSequenceEnd)
 #undef KINETAR_ROUTINE
 
 }  // namespace qt

@@ -13,6 +13,7 @@
 #include "kinetar/sound_format.h"
 #include "kinetar/track.h"
 #include "kinetar/user_data.h"
+#include "kinetar/video_track.h"
 
 namespace {
 using xolm::ClassRecord;
@@ -116,8 +117,15 @@ PropertyRecord movieProperties[] = {
     {.name = "Handle", .type = "Integer", .getter = Fn(&MovieHandle), .setter = nullptr},
 };
 
+MethodRecord videoTrackMethods[] = {
+    {Fn(&AppendPicture), nullptr, "AppendPicture(pic As Picture)"},
+    {Fn(&SelectCompressionSettings), nullptr, "SelectCompressionSettings As Boolean"},
+};
+
 MethodRecord movieMethods[] = {
     {Fn(&MovieTrack), nullptr, "Track(index as integer) As QTTrack"},
+    {Fn(&NewVideoTrack), nullptr,
+     "NewVideoTrack(width as integer, height as integer, timeScale as integer) As QTVideoTrack"},
     {Fn(&MovieDataSize), nullptr, "DataSize(startTime as integer, durationTime As Integer) As Integer"},
 };
 
@@ -185,6 +193,12 @@ ClassRecord kTrackClass{.name = "QTTrack",
                         .propertyCount = CountOf(trackProperties),
                         .methods = trackMethods,
                         .methodCount = CountOf(trackMethods)};
+ClassRecord kVideoTrackClass{.name = "QTVideoTrack",
+                             .superName = "QTTrack",
+                             .dataSize = kVideoTrackDataSize,
+                             .destructor = Fn(&DestroyVideoTrack),
+                             .methods = videoTrackMethods,
+                             .methodCount = CountOf(videoTrackMethods)};
 ClassRecord kGraphicsExporterClass{.name = "QTGraphicsExporter",
                                    .dataSize = sizeof(GraphicsExporterData),
                                    .destructor = Fn(&DestroyGraphicsExporter),
@@ -211,6 +225,7 @@ void xolm::RegisterDeliverable() {
   host::PluginRegisterClass(&kEffectSequenceClass);
   host::PluginRegisterClass(&kUserDataClass);
   host::PluginRegisterClass(&kTrackClass);
+  host::PluginRegisterClass(&kVideoTrackClass);
   host::PluginRegisterClass(&kGraphicsExporterClass);
   host::PluginRegisterClass(&kEditableMovieClass);
 

@@ -16,6 +16,7 @@ struct ComponentKind {
 };
 constexpr ComponentKind kComponents[] = {
     {StandardCompressionType, StandardCompressionSubTypeSound},
+    {StandardCompressionType, StandardCompressionSubType},
 };
 
 std::unique_ptr<QTLComponent> NewComponent(OSType type, OSType subType) {

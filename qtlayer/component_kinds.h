@@ -1,6 +1,6 @@
 // Every kind of component the library offers, by type and subtype: the standard sound settings
-// dialog and one graphics exporter per image format. Opening one makes a live instance
-// (core/components.h) with its kind's initial state.
+// dialog, the standard image compression dialog and one graphics exporter per image format.
+// Opening one makes a live instance (core/components.h) with its kind's initial state.
 #pragma once
 
 #include "qtlayer/dispatch.h"

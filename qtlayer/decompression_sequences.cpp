@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "qtlayer/codecs/image_compression.h"
 #include "qtlayer/core/errors.h"
 #include "qtlayer/core/handles.h"
+#include "qtlayer/core/sequence_numbers.h"
 #include "qtlayer/effect_renderer.h"
 #include "qtlayer/imaging/quickdraw.h"
 #include "qtlayer/movies/time_bases.h"
@@ -36,7 +38,6 @@ std::map<ImageSequence, std::unique_ptr<Sequence>>& Sequences() {
   static std::map<ImageSequence, std::unique_ptr<Sequence>> sequences;
   return sequences;
 }
-int32_t lastNumber = 0;  // sequences and data sources share one count, so no number means both
 
 Sequence* SequenceOf(ImageSequence id) noexcept {
   auto& all = Sequences();
@@ -107,7 +108,7 @@ OSErr DecompressSequenceBeginS(ImageSequence* seqID, ImageDescriptionHandle desc
     sequence->port = port;
     sequence->portBounds = map->bounds;
     sequence->portFormat = map->format;
-    const ImageSequence id = ++lastNumber;
+    const ImageSequence id = NewSequenceNumber();
     Sequences()[id] = std::move(sequence);
     *seqID = id;
     return Succeed();
@@ -124,7 +125,7 @@ OSErr CDSequenceNewDataSource(ImageSequence seqID, ImageSequenceDataSource* sour
         GetHandleSize(dataDescription) < static_cast<Size>(sizeof(ImageDescription)))
       return Fail(paramErr);
     DataSource source;
-    source.id = ++lastNumber;
+    source.id = NewSequenceNumber();  // one count with the sequences: no number means both
     source.type = sourceType;
     std::memcpy(&source.description, *dataDescription, sizeof source.description);
     sequence->sources.push_back(std::move(source));
@@ -170,8 +171,9 @@ OSErr DecompressSequenceFrameWhen(ImageSequence seqID, Ptr data, int32_t dataSiz
   return Fail(sequence->renderer.Render(sequence->effect, a->frame, b->frame, num, den, *port));
 }
 
+// Ends a decompression sequence, or else a compression sequence of that number.
 OSErr CDSequenceEnd(ImageSequence seqID) noexcept {
-  if (Sequences().erase(seqID) == 0) return Fail(paramErr);
+  if (Sequences().erase(seqID) == 0) return EndCompressionSequence(seqID);
   return Succeed();
 }
 

@@ -18,10 +18,11 @@
  *
  * The header reads by area, each under a ==== heading: the shared types and result codes, then
  * the types of the core (handles, components, dialogs; qtlayer/core/), movies (qtlayer/movies/),
- * imaging (qtlayer/imaging/) and sound (qtlayer/sound/), then the routine table. The table is
- * one structure whose order is the interface, so it stays whole: its first block (version 1:
- * start, handles, files, movies, tracks, media, user data, time bases, controllers) and each
- * block appended since (pictures and worlds, frames of movies, sound, graphics exporters) carry
+ * imaging (qtlayer/imaging/) and sound (qtlayer/sound/), graphics exporters, effects and image
+ * compression, then the routine table. The table is one structure whose order is the interface,
+ * so it stays whole: its first block (version 1: start, handles, files, movies, tracks, media,
+ * user data, time bases, controllers) and each block appended since (pictures and worlds, frames
+ * of movies, sound, graphics exporters, atom containers and effects, image compression) carry
  * their own ---- heading.
  */
 #ifndef QTLAYER_DISPATCH_H
@@ -397,7 +398,8 @@ enum {
   scSoundChannelCountType = 0x73736363,  /* 'sscc': int16_t */
   scSoundCompressionType = 0x73736374    /* 'ssct': OSType */
 };
-/* SCRequestImageSettings: 0 confirmed, scUserCancelled cancelled, negative an error. */
+/* SCRequestImageSettings and SCRequestSequenceSettings: 0 confirmed, scUserCancelled cancelled,
+ * negative an error. */
 enum { scUserCancelled = 1 };
 
 /* The host's answer to a modal dialog. The library calls it with the dialog's name and the
@@ -475,6 +477,41 @@ static_assert(sizeof(ICMFrameTimeRecord) == 48, "frame time record");
 #endif
 enum { icmFrameTimeHasVirtualStartTimeAndDuration = 1 << 0 };
 enum { ditherCopy = 64 };
+
+/* ==== Codecs: image compression and its standard dialog ====================================== */
+
+/* Compressor types: 'raw ' (uncompressed), 'jpeg', 'png ', 'avc1' (H.264, when the build includes
+ * it) and 'mp4v' (MPEG-4 part 2). There is one compressor per type, so a CompressorComponent
+ * names nothing more: any value, null (anyCodec) included, selects it. Compression sequences are
+ * ImageSequence numbers as decompression sequences are, never the same number as a running one
+ * of either kind; CDSequenceEnd ends both. */
+typedef OSType CodecType;
+typedef void* CompressorComponent;
+
+/* The standard image compression dialog (StandardCompressionType, StandardCompressionSubType)
+ * and its settings (SCGetInfo / SCSetInfo). */
+enum {
+  StandardCompressionSubType = 0x696D6167,  /* 'imag' */
+  scSpatialSettingsType = 0x7370746C,       /* 'sptl': SCSpatialSettings */
+  scTemporalSettingsType = 0x7470726C       /* 'tprl': SCTemporalSettings */
+};
+#pragma pack(push, 2)
+typedef struct SCSpatialSettings {
+  CodecType codecType;
+  CompressorComponent codec;
+  int16_t depth;           /* of the frames compressed: 16, 24 or 32 */
+  CodecQ spatialQuality;
+} SCSpatialSettings;
+typedef struct SCTemporalSettings {
+  CodecQ temporalQuality;
+  Fixed frameRate;         /* frames per second, 16.16; 0: as the frames come */
+  int32_t keyFrameRate;    /* a key frame every so many frames; 0: only where needed */
+} SCTemporalSettings;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(SCSpatialSettings) == 10 + sizeof(void*), "spatial settings");
+static_assert(sizeof(SCTemporalSettings) == 12, "temporal settings");
+#endif
 
 /* ==== The routine table ======================================================================= */
 
@@ -906,6 +943,54 @@ typedef struct QTDispatchTable {
                                                 void* asyncCompletionProc,
                                                 const ICMFrameTimeRecord* frameTime);
   OSErr (QTL_CALL *CDSequenceEnd)(ImageSequence seqID);
+
+  /* ---- Image compression ---- */
+  /* The largest compressed size of one frame of srcRect (inside the pixel map's bounds; null:
+   * the bounds) at colorDepth (0: the pixel map's) in cType: noCodecErr for a type nothing here
+   * compresses ('raw ' compresses at 16, 24 or 32 bits), paramErr for another rectangle. */
+  OSErr (QTL_CALL *GetMaxCompressionSize)(PixMapHandle src, const Rect* srcRect, int16_t colorDepth,
+                                          CodecQ quality, CodecType cType,
+                                          CompressorComponent codec, int32_t* size);
+  /* Begins a sequence of frames of srcRect's size and fills desc (resized) with their image
+   * description: the 86 bytes in native byte order, then the codec's extension atoms ('avcC' for
+   * H.264, 'esds' for MPEG-4) as a movie file holds them. Key frames come every keyFrameRate
+   * frames (0: the first only). H.264 and MPEG-4 need even sides (paramErr). prev, prevRect,
+   * ctable and flags are not used: a frame depends only on the frames the sequence compressed. */
+  OSErr (QTL_CALL *CompressSequenceBegin)(ImageSequence* seqID, PixMapHandle src, PixMapHandle prev,
+                                          const Rect* srcRect, const Rect* prevRect,
+                                          int16_t colorDepth, CodecType cType,
+                                          CompressorComponent codec, CodecQ spatialQuality,
+                                          CodecQ temporalQuality, int32_t keyFrameRate,
+                                          CTabHandle ctable, CodecFlags flags,
+                                          ImageDescriptionHandle desc);
+  /* Compresses the next frame (srcRect of the sequence's size) into data, which holds the
+   * GetMaxCompressionSize bytes of such a frame. *similarity (may be null) is 0 for a key frame,
+   * which depends on no other, and 128 for any other frame. codecErr when the encoder fails. */
+  OSErr (QTL_CALL *CompressSequenceFrame)(ImageSequence seqID, PixMapHandle src,
+                                          const Rect* srcRect, CodecFlags flags, Ptr data,
+                                          int32_t* dataSize, uint8_t* similarity,
+                                          void* asyncCompletionProc);
+
+  /* The standard image compression dialog: "Compression Settings" through the dialog responder
+   * (codec, depth, quality, keyframes, rate). It opens at 'raw ', 16 bits, quality 512, a key
+   * frame every 16 frames, rate 0. Confirmed settings replace the preset when the dialog could
+   * offer them (a codec of this build; raw at 16, 24 or 32 bits, png at 24 or 32, the others at
+   * 24; quality 0 to 1023; keyframes 0 or more; a rate from 0 to below 65536); otherwise
+   * paramErr and the preset stays. */
+  ComponentResult (QTL_CALL *SCRequestSequenceSettings)(ComponentInstance ci);
+  /* Begins a sequence with the component's settings; *desc is its image description, owned by
+   * the component until the sequence ends. */
+  ComponentResult (QTL_CALL *SCCompressSequenceBegin)(ComponentInstance ci, PixMapHandle src,
+                                                      const Rect* srcRect,
+                                                      ImageDescriptionHandle* desc);
+  /* Compresses the next frame: *data is a handle owned by the component, holding *dataSize
+   * bytes until the next frame; *notSyncFlag is mediaSampleNotSync for a frame that is not a key
+   * frame, else 0. */
+  ComponentResult (QTL_CALL *SCCompressSequenceFrame)(ComponentInstance ci, PixMapHandle src,
+                                                      const Rect* srcRect, Handle* data,
+                                                      int32_t* dataSize, int16_t* notSyncFlag);
+  /* Ends the sequence (also done by CloseComponent and by the next SCCompressSequenceBegin). */
+  ComponentResult (QTL_CALL *SCCompressSequenceEnd)(ComponentInstance ci);
 
   /* ---- Frames as bitmaps ---- */
   /* The frame GetMoviePict gives at `time`, as a new top-down 32-bit device-independent bitmap

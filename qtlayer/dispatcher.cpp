@@ -22,6 +22,8 @@
 #include "qtlayer/sound/sound_converter.h"
 #include "qtlayer/sound/sound_headers.h"
 #include "qtlayer/standard_compression.h"
+#include "qtlayer/standard_image_compression.h"
+#include "qtlayer/codecs/image_compression.h"
 #include "qtlayer/core/startup.h"
 #include "qtlayer/movies/time_bases.h"
 #include "qtlayer/movies/tracks.h"
@@ -206,6 +208,13 @@ constexpr QTDispatchTable kTable = {
     .CDSequenceSetTimeBase = qtl::CDSequenceSetTimeBase,
     .DecompressSequenceFrameWhen = qtl::DecompressSequenceFrameWhen,
     .CDSequenceEnd = qtl::CDSequenceEnd,
+    .GetMaxCompressionSize = qtl::GetMaxCompressionSize,
+    .CompressSequenceBegin = qtl::CompressSequenceBegin,
+    .CompressSequenceFrame = qtl::CompressSequenceFrame,
+    .SCRequestSequenceSettings = qtl::SCRequestSequenceSettings,
+    .SCCompressSequenceBegin = qtl::SCCompressSequenceBegin,
+    .SCCompressSequenceFrame = qtl::SCCompressSequenceFrame,
+    .SCCompressSequenceEnd = qtl::SCCompressSequenceEnd,
     .GetMovieDIB = qtl::GetMovieDIB,
 };
 

@@ -8,16 +8,14 @@
 #include "qtlayer/core/dialog_responder.h"
 #include "qtlayer/core/errors.h"
 #include "qtlayer/sound/sound_formats.h"
+#include "qtlayer/standard_image_compression.h"
 
 namespace qtl {
 namespace {
 
 StandardSoundSettings* SoundSettingsOf(ComponentInstance ci) {
-  QTLComponent* component = LiveComponent(ci);
-  if (!component || component->type != StandardCompressionType ||
-      component->subType != StandardCompressionSubTypeSound)
-    return nullptr;
-  return &component->sound;
+  QTLComponent* component = LiveComponentOf(ci, StandardCompressionType, StandardCompressionSubTypeSound);
+  return component ? &component->sound : nullptr;
 }
 
 // The four settings' fields and widths by info type; null for another type.
@@ -32,6 +30,11 @@ void* FieldOf(StandardSoundSettings& s, OSType infoType, size_t& width) {
 }
 
 ComponentResult ExchangeInfo(ComponentInstance ci, OSType infoType, void* info, bool set) {
+  if (QTLComponent* component = LiveComponentOf(ci, StandardCompressionType, StandardCompressionSubType)) {
+    const ComponentResult result = ExchangeImageInfo(*component, infoType, info, set);
+    SetMoviesError(static_cast<OSErr>(result));
+    return result;
+  }
   StandardSoundSettings* settings = SoundSettingsOf(ci);
   ComponentResult result = noErr;
   size_t width = 0;

@@ -3,7 +3,8 @@
 // the dialog responder as "Sound Settings" with the names rate, size, channels and compression.
 // Confirmed settings replace the preset only when a dialog could have offered them: a rate in
 // (0, 65536), 1 to 32767 channels, a known format; 'twos' and 'sowt' at 8 or 16 bits, every
-// other format at the one size it decodes to (which it takes).
+// other format at the one size it decodes to (which it takes). The image subtype's settings are
+// standard_image_compression's.
 #pragma once
 
 #include "qtlayer/dispatch.h"

@@ -42,7 +42,7 @@ TEST(KinetarRegistration, StartsMoviesThenRegistersClassesThenExtensionsThenGlob
   }
   const std::vector<std::pair<std::string, int32_t>> expected = {
       {"SoundFormat", 12}, {"SoundConverter", 56}, {"QTEffect", 8}, {"QTEffectSequence", 68},
-      {"QTUserData", 4}, {"QTTrack", 8}, {"QTGraphicsExporter", 4}, {"EditableMovie", 16},
+      {"QTUserData", 4}, {"QTTrack", 8}, {"QTVideoTrack", 68}, {"QTGraphicsExporter", 4}, {"EditableMovie", 16},
       {"MoviePlayer extension", 0}, {"FolderItem extension", 0}, {"Sound extension", 0},
       {"GetQTGraphicsExporter(format as string) As QTGraphicsExporter", 0},
       {"GetQTSMPTEEffect(Id as integer) As QTEffect", 0}, {"GetQTCrossFadeEffect() As QTEffect", 0},

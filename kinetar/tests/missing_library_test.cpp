@@ -37,7 +37,7 @@ TEST_F(MissingLibraryTest, ClassesAreRegisteredAndMoviesCannotBeMade) {
     if (r.cls != nullptr) names.push_back(r.cls->name);
   EXPECT_EQ(names, (std::vector<std::string>{"SoundFormat", "SoundConverter", "QTEffect",
                                              "QTEffectSequence", "QTUserData", "QTTrack",
-                                             "QTGraphicsExporter", "EditableMovie", "MoviePlayer",
+                                             "QTVideoTrack", "QTGraphicsExporter", "EditableMovie", "MoviePlayer",
                                              "FolderItem", "Sound"}));
   Object item = host.folderItem(scratch.file("m.mov"));
   EXPECT_TRUE(host.invoke(item, "CreateMovie").isNil());

@@ -24,6 +24,7 @@ OSErr CloseComponent(ComponentInstance ci) noexcept {
   QTLComponent* component = LiveComponent(ci);
   const OSErr err = component ? OSErr{noErr} : OSErr{invalidComponentID};
   if (component) {
+    if (component->releaseResources != nullptr) component->releaseResources(*component);
     LiveComponents().erase(component);
     delete component;
   }
@@ -33,6 +34,11 @@ OSErr CloseComponent(ComponentInstance ci) noexcept {
 
 QTLComponent* LiveComponent(ComponentInstance ci) noexcept {
   return ci != nullptr && LiveComponents().count(ci) != 0 ? ci : nullptr;
+}
+
+QTLComponent* LiveComponentOf(ComponentInstance ci, OSType type, OSType subType) noexcept {
+  QTLComponent* component = LiveComponent(ci);
+  return component && component->type == type && component->subType == subType ? component : nullptr;
 }
 
 }  // namespace qtl

@@ -19,6 +19,21 @@ struct StandardSoundSettings {
   OSType compression = kTwosComplement;
 };
 
+// The standard image dialog's settings, and the compression sequence it runs with them.
+struct StandardImageSettings {
+  CodecType codecType = 0x72617720;  // 'raw '
+  int16_t depth = 16;
+  CodecQ spatialQuality = codecNormalQuality;
+  CodecQ temporalQuality = codecNormalQuality;
+  Fixed frameRate = 0;
+  int32_t keyFrameRate = 16;
+};
+struct StandardImageRun {
+  ImageSequence sequence = 0;
+  ImageDescriptionHandle description = nullptr;  // the sequence's, owned by the component
+  Handle data = nullptr;                         // receives each compressed frame
+};
+
 // A graphics exporter's format, options, input and output file.
 struct ExporterState {
   const qtl::ExportFormat* format = nullptr;
@@ -37,6 +52,11 @@ struct QTLComponent {
   OSType subType = 0;
   StandardSoundSettings sound;  // StandardCompressionType / StandardCompressionSubTypeSound
   ExporterState exporter;       // GraphicsExporterComponentType
+  StandardImageSettings image;  // StandardCompressionType / StandardCompressionSubType
+  StandardImageRun imageRun;
+  // Set by the component's own code at the top of the library while the instance holds
+  // resources of other wings; CloseComponent calls it before the instance goes.
+  void (*releaseResources)(QTLComponent& component) noexcept = nullptr;
 };
 
 namespace qtl {
@@ -47,5 +67,7 @@ OSErr QTL_CALL CloseComponent(ComponentInstance ci) noexcept;
 
 // The instance if it is open; null for anything else.
 QTLComponent* LiveComponent(ComponentInstance ci) noexcept;
+// The instance if it is open and of this type and subtype; null for anything else.
+QTLComponent* LiveComponentOf(ComponentInstance ci, OSType type, OSType subType) noexcept;
 
 }  // namespace qtl
