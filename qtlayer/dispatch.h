@@ -992,6 +992,11 @@ typedef struct QTDispatchTable {
   /* Ends the sequence (also done by CloseComponent and by the next SCCompressSequenceBegin). */
   ComponentResult (QTL_CALL *SCCompressSequenceEnd)(ComponentInstance ci);
 
+  /* ---- Open components ---- */
+  /* How many component instances of this type are open (type 0: of every type), for a caller
+   * that checks it left none open. */
+  int32_t (QTL_CALL *CountOpenComponents)(OSType componentType);
+
   /* ---- Frames as bitmaps ---- */
   /* The frame GetMoviePict gives at `time`, as a new top-down 32-bit device-independent bitmap
    * (rows of B, G, R, 0xFF, width * 4 bytes; the pixels NewDIBFromPicture gives of that picture)

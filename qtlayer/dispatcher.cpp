@@ -215,6 +215,7 @@ constexpr QTDispatchTable kTable = {
     .SCCompressSequenceBegin = qtl::SCCompressSequenceBegin,
     .SCCompressSequenceFrame = qtl::SCCompressSequenceFrame,
     .SCCompressSequenceEnd = qtl::SCCompressSequenceEnd,
+    .CountOpenComponents = qtl::CountOpenComponents,
     .GetMovieDIB = qtl::GetMovieDIB,
 };
 

@@ -1,10 +1,11 @@
 // A 1920 x 1080 picture saved as PNG (default compression) and as JPEG (normal quality) through
 // the host's QTGraphicsExporter.SavePicture, beside ImageMagick's convert writing the same pixels
-// from raw RGB and beside libpng and libjpeg-turbo called directly with the same settings, each
-// writing its file. The picture is offered as the host's own offscreen world (kind 4). The
-// exporter writes each file new beside the target, flushes it to the disk and renames it into
-// place; the libraries' runs are measured both as plain writes over one file and written that
-// same way, which leaves the cost of the calls themselves.
+// from raw RGB and beside libpng and libjpeg-turbo called directly with the same settings and the
+// same 32-bit rows, each writing its file. The picture is offered as the host's own offscreen
+// world (kind 4). The exporter writes each file new beside the target, flushes it to the disk and
+// renames it into place; the libraries' runs that its goals are set against write their files
+// the same way, so that the pair compares the calls themselves. Their plain writes over one file
+// are measured too, without a goal: the difference is what the flush and rename cost.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -54,6 +55,17 @@ const std::vector<uint32_t>& Pixels() {
     return px;
   }();
   return pixels;
+}
+
+// The same pixels as the world holds them: A, R, G, B bytes, A unused.
+const std::vector<uint8_t>& Argb() {
+  static const std::vector<uint8_t> argb = [] {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(Pixels().size() * 4);
+    for (uint32_t p : Pixels()) bytes.insert(bytes.end(), {0, uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    return bytes;
+  }();
+  return argb;
 }
 
 const std::vector<uint8_t>& Rgb() {
@@ -117,7 +129,7 @@ bool Close(std::FILE* f, const std::string& path, bool durable) {
   return closed && (!durable || std::rename(WritePath(path, durable).c_str(), path.c_str()) == 0);
 }
 
-// libpng as the exporter calls it: 8-bit RGB, default compression and filters.
+// libpng as the exporter calls it: 8-bit RGB from the 32-bit rows, default compression and filters.
 bool WritePngFile(const std::string& path, bool durable) {
   std::FILE* f = std::fopen(WritePath(path, durable).c_str(), "wb");
   if (!f) return false;
@@ -129,7 +141,8 @@ bool WritePngFile(const std::string& path, bool durable) {
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < kHeight; ++y) png_write_row(png, Rgb().data() + size_t(y) * kWidth * 3);
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    for (int y = 0; y < kHeight; ++y) png_write_row(png, Argb().data() + size_t(y) * kWidth * 4);
     png_write_end(png, nullptr);
     written = true;
   }
@@ -137,7 +150,7 @@ bool WritePngFile(const std::string& path, bool durable) {
   return Close(f, path, durable) && written;
 }
 
-// libjpeg-turbo as the exporter calls it at normal quality.
+// libjpeg-turbo as the exporter calls it at normal quality, from the 32-bit rows.
 bool WriteJpegFile(const std::string& path, bool durable) {
   std::FILE* f = std::fopen(WritePath(path, durable).c_str(), "wb");
   if (!f) return false;
@@ -148,13 +161,13 @@ bool WriteJpegFile(const std::string& path, bool durable) {
   jpeg_stdio_dest(&info, f);
   info.image_width = kWidth;
   info.image_height = kHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_ARGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, kJpegNormalQuality, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row[1] = {const_cast<JSAMPROW>(Rgb().data() + size_t(info.next_scanline) * kWidth * 3)};
+    JSAMPROW row[1] = {const_cast<JSAMPROW>(Argb().data() + size_t(info.next_scanline) * kWidth * 4)};
     jpeg_write_scanlines(&info, row, 1);
   }
   jpeg_finish_compress(&info);
@@ -189,15 +202,15 @@ BENCHMARK(BM_LibjpegReplacingFile)->Unit(benchmark::kMillisecond)->UseRealTime()
 constexpr xolm::bench::Pair kPairs[] = {
     {"1920x1080 PNG: SavePicture vs ImageMagick's convert", "BM_SavePngThroughHost/min_time:2.000/real_time",
      "BM_ConvertPng/min_time:2.000/real_time", 1.0},
-    {"1920x1080 PNG: SavePicture vs libpng called directly", "BM_SavePngThroughHost/min_time:2.000/real_time",
-     "BM_LibpngDirect/min_time:2.000/real_time", 0.9},
-    {"1920x1080 PNG: SavePicture vs libpng, its file replaced as the exporter does", "BM_SavePngThroughHost/min_time:2.000/real_time",
-     "BM_LibpngReplacingFile/min_time:2.000/real_time", 0.9},
+    {"1920x1080 PNG: SavePicture vs libpng called directly, its file replaced as the exporter does",
+     "BM_SavePngThroughHost/min_time:2.000/real_time", "BM_LibpngReplacingFile/min_time:2.000/real_time", 0.9},
+    {"1920x1080 PNG: SavePicture vs libpng writing over one file (no flush, no rename)",
+     "BM_SavePngThroughHost/min_time:2.000/real_time", "BM_LibpngDirect/min_time:2.000/real_time", 0},
     {"1920x1080 JPEG: SavePicture vs ImageMagick's convert", "BM_SaveJpegThroughHost/min_time:2.000/real_time",
      "BM_ConvertJpeg/min_time:2.000/real_time", 1.0},
-    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo called directly", "BM_SaveJpegThroughHost/min_time:2.000/real_time",
-     "BM_LibjpegDirect/min_time:2.000/real_time", 0.9},
-    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo, its file replaced as the exporter does",
+    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo called directly, its file replaced as the exporter does",
      "BM_SaveJpegThroughHost/min_time:2.000/real_time", "BM_LibjpegReplacingFile/min_time:2.000/real_time", 0.9},
+    {"1920x1080 JPEG: SavePicture vs libjpeg-turbo writing over one file (no flush, no rename)",
+     "BM_SaveJpegThroughHost/min_time:2.000/real_time", "BM_LibjpegDirect/min_time:2.000/real_time", 0},
 };
 XOLM_BENCHMARK_MAIN(kPairs)

@@ -76,6 +76,25 @@ TEST_F(GraphicsExporterTest, FormatsAreOpenedByTheirCode) {
   }
 }
 
+// An exporter is open exactly while its object lives. When the host gives no object for it, or
+// the format is unknown, nothing is left open.
+TEST_F(GraphicsExporterTest, NoExporterIsLeftOpenWithoutItsObject) {
+  const auto open = [&] { return qt->CountOpenComponents(GraphicsExporterComponentType); };
+  const int32_t before = open(), ofEveryType = qt->CountOpenComponents(0);
+  {
+    Object png = exporter("PNGf");
+    ASSERT_FALSE(png.isNil());
+    EXPECT_EQ(open(), before + 1);
+    EXPECT_EQ(qt->CountOpenComponents(0), ofEveryType + 1);
+  }
+  EXPECT_EQ(open(), before);
+  host.failNth("PluginNewInstance", 1);
+  EXPECT_TRUE(exporter("PNGf").isNil());
+  EXPECT_EQ(open(), before);
+  EXPECT_TRUE(exporter("none").isNil());
+  EXPECT_EQ(open(), before);
+}
+
 TEST_F(GraphicsExporterTest, PropertiesReachTheExporter) {
   Object jpeg = exporter("JPEG");
   EXPECT_EQ(host.get(jpeg, "CompressionQuality").i(), 512);

@@ -601,6 +601,73 @@ TEST_F(MovieFileTest, TheReferenceHostShowsAFailedSaveOnStandardErrorAndTheFileS
   }
 }
 
+// A movie is opened for reading and gains write access only when it is saved. Where the file
+// cannot be written by then, from the start or since the script opened it, the save is refused
+// with wrPermErr, told on standard error, and the file keeps every byte. Root writes through any
+// permission (under Wine through the read-only attribute too), so the host runs as an ordinary
+// user of a user namespace of its own; on Linux also as root over a read-only mount.
+TEST_F(MovieFileTest, AReadOnlyFileKeepsEveryByteAndTheFailedSaveIsTold) {
+  const bool windows = xolmhost::script::kTargetWindows;
+  const auto shellPath = [](const std::string& p) { return xolm::testing::ShellQuoted(xolm::testing::ShellPath(p)); };
+  const std::string folder = scratch.file("disk"), path = scratch.file("disk/ro.mov"), run = scratch.file("run.sh");
+  std::filesystem::create_directory(folder);
+  // Wine's server of the test's own user would open the files: the host gets one of its own, in
+  // a /tmp of its own.
+  const std::string asUser =
+      windows ? "unshare -rm sh -c \"mount -t tmpfs tmpfs /tmp && unshare --map-user=1000 --map-group=1000 sh " +
+                    shellPath(run) + "\""
+              : "unshare --map-user=1000 --map-group=1000 sh " + shellPath(run);
+  WriteFile(run, "cd " + shellPath(folder) + " && '" + XOLM_BIN_DIR + "/xolmhost' run --plugins '" + XOLM_PLUGIN_DIR +
+                     "' ro.bas 2>&1\n");
+  if (xolm::testing::RunCommand(windows ? "unshare -rm true" : "unshare --map-user=1000 true").status != 0)
+    GTEST_SKIP() << "no user namespaces here (unshare), so nothing stops this test's user from writing";
+  enum class ReadOnly { file, fileOnceOpened, mount };
+  const struct {
+    const char* name;
+    ReadOnly readOnly;
+  } cases[] = {
+      {"without write permission", ReadOnly::file},
+      {"made read-only after it was opened", ReadOnly::fileOnceOpened},
+      {"on a read-only mount", ReadOnly::mount},
+  };
+  const auto writable = [&](bool on) {
+    std::error_code ignored;  // no file yet in the first case
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 on ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove,
+                                 ignored);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readOnly == ReadOnly::mount && windows) continue;  // Wine's server would not see the mount
+    writable(true);
+    std::filesystem::remove(path);
+    std::filesystem::rename(Make("made.mov", kVideo + kSound + "-c:v mpeg4 -c:a pcm_s16be"), path);
+    const std::string original = ReadFile(path);
+    const std::string makeReadOnly =
+        c.readOnly != ReadOnly::fileOnceOpened ? "" : windows ? "attrib +r ro.mov" : "chmod a-w ro.mov";
+    WriteFile(folder + "/ro.bas",
+              "Dim movie As EditableMovie = GetFolderItem(\"ro.mov\").OpenEditableMovie\n"
+              "movie.UserData.AddUserData(\"Mine\", \"changed\")\n"
+              "Dim sh As New Shell\n"
+              "If \"" + makeReadOnly + "\" <> \"\" Then sh.Execute(\"" + makeReadOnly + "\")\n"
+              "movie = Nil\n"
+              "Print \"done\"\n");
+    if (c.readOnly == ReadOnly::file) writable(false);
+    const std::string command =
+        c.readOnly != ReadOnly::mount
+            ? asUser
+            : "unshare -rm sh -c \"mount --bind " + shellPath(folder) + " " + shellPath(folder) +
+                  " && mount -o remount,ro,bind " + shellPath(folder) + " && sh " + shellPath(run) + "\"";
+    const auto result = xolm::testing::RunCommand(command);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "EditableMovie: the movie was not saved into its file (result code -61)\r\ndone\n");
+    EXPECT_TRUE(ReadFile(path) == original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+  }
+  writable(true);
+}
+
 // Atoms the model does not interpret stay through saves that do not touch them: both of two
 // `udta` atoms of the movie (the first one holding the title), and an `edts` atom's children
 // other than its edit list when the track is written anew.

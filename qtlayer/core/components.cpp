@@ -1,5 +1,6 @@
 #include "qtlayer/core/components.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -30,6 +31,13 @@ OSErr CloseComponent(ComponentInstance ci) noexcept {
   }
   SetMoviesError(err);
   return err;
+}
+
+int32_t CountOpenComponents(OSType componentType) noexcept {
+  return static_cast<int32_t>(std::count_if(LiveComponents().begin(), LiveComponents().end(),
+                                            [componentType](const QTLComponent* component) {
+                                              return componentType == 0 || component->type == componentType;
+                                            }));
 }
 
 QTLComponent* LiveComponent(ComponentInstance ci) noexcept {

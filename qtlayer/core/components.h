@@ -64,6 +64,8 @@ namespace qtl {
 // Makes a new instance live and hands it out; it is the library's until CloseComponent.
 ComponentInstance AddLiveComponent(std::unique_ptr<QTLComponent> component);
 OSErr QTL_CALL CloseComponent(ComponentInstance ci) noexcept;
+// The open instances of one type, or of every type for 0.
+int32_t QTL_CALL CountOpenComponents(OSType componentType) noexcept;
 
 // The instance if it is open; null for anything else.
 QTLComponent* LiveComponent(ComponentInstance ci) noexcept;
