@@ -6,14 +6,15 @@
 
 namespace kinetar {
 
-// The media library's picture goes through a device-independent bitmap to the host, and is
-// killed once the host picture is built (HostPictureFromQtPicture takes it over): a program that
+// The frame comes as a device-independent bitmap straight from the media library and the poster
+// as a picture through one; either is disposed of once the host picture is built: a program that
 // reads a picture per frame leaves none behind.
 
 xolm::ObjectRef MoviePicture(xolm::ObjectRef self) noexcept {
   const EditableMovieData& data = MovieData(self);
-  PicHandle picture = qt::GetMoviePict(data.movie, data.currentTime);
-  return picture != nullptr ? HostPictureFromQtPicture(picture) : nullptr;
+  Handle dib = nullptr;
+  if (qt::GetMovieDIB(data.movie, data.currentTime, &dib) != noErr) return nullptr;
+  return HostPictureFromDIB(dib);
 }
 
 xolm::ObjectRef MoviePoster(xolm::ObjectRef self) noexcept {

@@ -102,7 +102,12 @@ ObjectRef HostPictureFromQtPicture(PicHandle picture) noexcept {
   Handle dib = nullptr;
   const OSErr converted = qt::NewDIBFromPicture(picture, kBitmapDepth, &dib);
   qt::KillPicture(picture);
-  if (converted != noErr || dib == nullptr) return nullptr;
+  if (converted != noErr) return nullptr;
+  return HostPictureFromDIB(dib);
+}
+
+ObjectRef HostPictureFromDIB(Handle dib) noexcept {
+  if (dib == nullptr) return nullptr;
   ObjectRef made = host::XOLMBuildPictureFromDIB(dib, 1);
   qt::DisposeHandle(dib);
   if (made != nullptr) host::XOLMLockObject(made);

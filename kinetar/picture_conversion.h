@@ -46,5 +46,7 @@ xolm::ObjectRef PictureFromWorld(GWorldPtr world) noexcept;
 // locked once for the caller; nil when none can be made. Takes the picture over and kills it, on
 // every path, so that a frame read per call does not leave its picture behind.
 xolm::ObjectRef HostPictureFromQtPicture(PicHandle picture) noexcept;
+// The same of a bitmap of the media library: takes it over and disposes of it on every path.
+xolm::ObjectRef HostPictureFromDIB(Handle dib) noexcept;
 
 }  // namespace kinetar

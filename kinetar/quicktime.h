@@ -73,6 +73,7 @@ KINETAR_ROUTINE(GetMovieDataSize)
 KINETAR_ROUTINE(GetMovieUserData)
 // Frames of movies.
 KINETAR_ROUTINE(GetMoviePict)
+KINETAR_ROUTINE(GetMovieDIB)
 KINETAR_ROUTINE(GetMoviePosterPict)
 KINETAR_ROUTINE(GetTrackMovie)
 KINETAR_ROUTINE(GetTrackMedia)

@@ -999,6 +999,14 @@ typedef struct QTDispatchTable {
    * that checks it left none open. */
   int32_t (QTL_CALL *CountOpenComponents)(OSType componentType);
 
+  /* ---- Frames as bitmaps ---- */
+  /* The frame GetMoviePict gives at `time`, as a new top-down 32-bit device-independent bitmap
+   * (rows of B, G, R, 0xFF, width * 4 bytes; the pixels NewDIBFromPicture gives of that picture)
+   * at *dib, owned by the caller (DisposeHandle). Without the picture in between: the frame of a
+   * single upright track at its own size is converted straight into the bitmap's rows. noErr
+   * with *dib null when no track shows a sample; otherwise the errors of GetMoviePict. */
+  OSErr (QTL_CALL *GetMovieDIB)(Movie theMovie, TimeValue time, Handle* dib);
+
 } QTDispatchTable;
 
 /* The three exports. Only theQuickTimeDispatcher does real work; the two component calls exist

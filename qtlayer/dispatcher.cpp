@@ -216,6 +216,7 @@ constexpr QTDispatchTable kTable = {
     .SCCompressSequenceFrame = qtl::SCCompressSequenceFrame,
     .SCCompressSequenceEnd = qtl::SCCompressSequenceEnd,
     .CountOpenComponents = qtl::CountOpenComponents,
+    .GetMovieDIB = qtl::GetMovieDIB,
 };
 
 }  // namespace

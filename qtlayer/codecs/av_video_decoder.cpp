@@ -152,9 +152,11 @@ bool AvVideoDecoder::Hold(std::optional<HeldFrame>& held) const {
   return true;
 }
 
-bool AvVideoDecoder::ConvertTo(uint8_t* pixels, size_t rowBytes) { return Convert(*frame_, pixels, rowBytes); }
-bool AvVideoDecoder::ConvertTo(const HeldFrame& held, uint8_t* pixels, size_t rowBytes) {
-  return Convert(*held.frame_, pixels, rowBytes);
+bool AvVideoDecoder::ConvertTo(uint8_t* pixels, size_t rowBytes, PixelOrder order) {
+  return Convert(*frame_, pixels, rowBytes, order);
+}
+bool AvVideoDecoder::ConvertTo(const HeldFrame& held, uint8_t* pixels, size_t rowBytes, PixelOrder order) {
+  return Convert(*held.frame_, pixels, rowBytes, order);
 }
 
 bool AvVideoDecoder::SetUpScaler(const Setup& setup) {
@@ -184,7 +186,7 @@ bool AvVideoDecoder::SetUpScaler(const Setup& setup) {
   return true;
 }
 
-bool AvVideoDecoder::Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBytes) {
+bool AvVideoDecoder::Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBytes, PixelOrder order) {
   const auto format = static_cast<AVPixelFormat>(frame.format);
   const int32_t width = frame.width, height = frame.height;
   if (!IsAcceptableImageSize(width, height) || format == AV_PIX_FMT_NONE) return false;
@@ -197,6 +199,13 @@ bool AvVideoDecoder::Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBy
   if (sws_scale_frame(scaler_, converted_, &frame) < 0) return false;
   const uint8_t* const rows = converted_->data[0];
   const auto convertedRowBytes = static_cast<size_t>(converted_->linesize[0]);
+  // libswscale's order is a bitmap's already, its alpha opaque: the rows are copied as they are.
+  if (order == PixelOrder::bgra) {
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(pixels + static_cast<size_t>(y) * rowBytes, rows + static_cast<size_t>(y) * convertedRowBytes,
+                  static_cast<size_t>(width) * 4);
+    return true;
+  }
   // Out to the picture with the bytes of each pixel reversed, opaque: frames are drawn as they
   // are, without alpha.
   for (int32_t y = 0; y < height; ++y) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "qtlayer/imaging/pixel_formats.h"
+
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -61,18 +63,18 @@ class AvVideoDecoder {
   // The size of the frame that Receive gave last.
   int32_t Width() const;
   int32_t Height() const;
-  // That frame as 32-bit pixels at its own size, written at `pixels` with rows `rowBytes` apart
-  // (straight into a picture; nothing outside the width x height pixels is touched); false when
-  // it cannot be converted.
-  bool ConvertTo(uint8_t* pixels, size_t rowBytes);
+  // That frame as opaque 32-bit pixels in byte order `order` at its own size, written at `pixels`
+  // with rows `rowBytes` apart (straight into a picture or a bitmap; nothing outside the
+  // width x height pixels is touched); false when it cannot be converted.
+  bool ConvertTo(uint8_t* pixels, size_t rowBytes, PixelOrder order);
   // That frame, held on to; false when it cannot be.
   bool Hold(std::optional<HeldFrame>& held) const;
   // A held frame of this decoder as ConvertTo converts the last one.
-  bool ConvertTo(const HeldFrame& held, uint8_t* pixels, size_t rowBytes);
+  bool ConvertTo(const HeldFrame& held, uint8_t* pixels, size_t rowBytes, PixelOrder order);
 
  private:
   AvVideoDecoder() = default;
-  bool Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBytes);
+  bool Convert(const AVFrame& frame, uint8_t* pixels, size_t rowBytes, PixelOrder order);
   AVCodecContext* context_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;

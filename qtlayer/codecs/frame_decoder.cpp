@@ -108,7 +108,7 @@ bool FrameDecoder::TakeKept(int64_t sample) {
   picture_.width = it->frame.Width();
   picture_.height = it->frame.Height();
   picture_.pixels.resize(picture_.RowBytes() * static_cast<size_t>(picture_.height));
-  if (!decoder_->ConvertTo(it->frame, picture_.pixels.data(), picture_.RowBytes())) return false;
+  if (!decoder_->ConvertTo(it->frame, picture_.pixels.data(), picture_.RowBytes(), PixelOrder::argb)) return false;
   pictureSample_ = sample;
   inDecoder_ = false;
   return true;
@@ -138,11 +138,14 @@ void FrameDecoder::Keep(int64_t displayTime) {
 int32_t FrameDecoder::Width() const { return inDecoder_ ? decoder_->Width() : picture_.width; }
 int32_t FrameDecoder::Height() const { return inDecoder_ ? decoder_->Height() : picture_.height; }
 
-bool FrameDecoder::CopyTo(uint8_t* pixels, size_t rowBytes) {
+bool FrameDecoder::CopyTo(uint8_t* pixels, size_t rowBytes, PixelOrder order) {
   if (pictureSample_ < 0) return false;
-  if (inDecoder_) return decoder_->ConvertTo(pixels, rowBytes);
-  for (int32_t y = 0; y < picture_.height; ++y)
-    std::memcpy(pixels + static_cast<size_t>(y) * rowBytes, picture_.Row(y), picture_.RowBytes());
+  if (inDecoder_) return decoder_->ConvertTo(pixels, rowBytes, order);
+  for (int32_t y = 0; y < picture_.height; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * rowBytes;
+    if (order == PixelOrder::bgra) ArgbRowToBgra(picture_.Row(y), row, picture_.width);
+    else std::memcpy(row, picture_.Row(y), picture_.RowBytes());
+  }
   return true;
 }
 
@@ -153,7 +156,7 @@ const PixelImage* FrameDecoder::Image() {
     picture_.height = decoder_->Height();
     if (!IsAcceptableImageSize(picture_.width, picture_.height)) return nullptr;
     picture_.pixels.resize(picture_.RowBytes() * static_cast<size_t>(picture_.height));
-    if (!decoder_->ConvertTo(picture_.pixels.data(), picture_.RowBytes())) return nullptr;
+    if (!decoder_->ConvertTo(picture_.pixels.data(), picture_.RowBytes(), PixelOrder::argb)) return nullptr;
     inDecoder_ = false;
   }
   return &picture_;

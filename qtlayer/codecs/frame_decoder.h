@@ -42,9 +42,9 @@ class FrameDecoder {
   // The current picture's size.
   int32_t Width() const;
   int32_t Height() const;
-  // The current picture, opaque, written at `pixels` with rows `rowBytes` apart: a frame of
-  // libavcodec is converted straight there. False when it cannot be converted.
-  bool CopyTo(uint8_t* pixels, size_t rowBytes);
+  // The current picture, opaque, in byte order `order`, written at `pixels` with rows `rowBytes`
+  // apart: a frame of libavcodec is converted straight there. False when it cannot be converted.
+  bool CopyTo(uint8_t* pixels, size_t rowBytes, PixelOrder order);
   // The current picture as an image of its own; null when it cannot be converted.
   const PixelImage* Image();
 

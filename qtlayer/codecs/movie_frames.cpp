@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "qtlayer/core/errors.h"
+#include "qtlayer/core/handles.h"
 #include "qtlayer/codecs/frame_decoder.h"
 #include "qtlayer/codecs/image_codecs.h"
 #include "qtlayer/imaging/image_transform.h"
+#include "qtlayer/imaging/dib_conversion.h"
 #include "qtlayer/imaging/scaling.h"
 #include "qtlayer/movies/movie_files.h"
 #include "qtlayer/movies/objects.h"
@@ -50,7 +52,7 @@ OSErr DrawLayer(const Layer& layer, uint8_t* at, size_t rowBytes) {
   // An upright picture at its own size goes straight into the frame, converted there from the
   // decoder.
   if (upright && layer.frames->Width() == width && layer.frames->Height() == height)
-    return layer.frames->CopyTo(at, rowBytes) ? OSErr{noErr} : OSErr{codecErr};
+    return layer.frames->CopyTo(at, rowBytes, PixelOrder::argb) ? OSErr{noErr} : OSErr{codecErr};
   const PixelImage* image = layer.frames->Image();
   if (image == nullptr) return codecErr;
   if (!t.KeepsAxes()) {
@@ -72,6 +74,12 @@ OSErr DrawLayer(const Layer& layer, uint8_t* at, size_t rowBytes) {
   return ScaleArgb(source, at, static_cast<int32_t>(rowBytes), width, height) ? OSErr{noErr} : OSErr{memFullErr};
 }
 
+// Whether the layer fills the whole frame.
+bool Covers(const Layer& layer, const PixelBox& box) {
+  return Fills(layer) && layer.place.left == box.left && layer.place.top == box.top &&
+         layer.place.right == box.right && layer.place.bottom == box.bottom;
+}
+
 // Draws each layer's picture into the frame's pixels at its place.
 OSErr DrawLayers(std::vector<Layer>& layers, const PixelBox& box, uint8_t* pixels) {
   const size_t rowBytes = static_cast<size_t>(box.right - box.left) * PixelImage::kBytesPerPixel;
@@ -80,10 +88,8 @@ OSErr DrawLayers(std::vector<Layer>& layers, const PixelBox& box, uint8_t* pixel
     return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
   });
   // What no track covers is white; a track that fills the whole box leaves nothing to clear.
-  const bool covered = std::any_of(layers.begin(), layers.end(), [&](const Layer& layer) {
-    return Fills(layer) && layer.place.left == box.left && layer.place.top == box.top &&
-           layer.place.right == box.right && layer.place.bottom == box.bottom;
-  });
+  const bool covered =
+      std::any_of(layers.begin(), layers.end(), [&](const Layer& layer) { return Covers(layer, box); });
   if (!covered) std::memset(pixels, 0xFF, rowBytes * static_cast<size_t>(box.bottom - box.top));
   for (const Layer& layer : layers) {
     uint8_t* at = pixels + static_cast<size_t>(layer.place.top - box.top) * rowBytes +
@@ -93,16 +99,13 @@ OSErr DrawLayers(std::vector<Layer>& layers, const PixelBox& box, uint8_t* pixel
   return noErr;
 }
 
-}  // namespace
-
-OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
-  picture = nullptr;
+// The layers that show a picture at movie time `time`, each track's sample decoded (each track's
+// media keeps its own decoded picture, so the pictures stay valid together), and the frame's
+// box.
+OSErr ShownLayers(QTLMovie& movie, int64_t time, std::vector<Layer>& layers, PixelBox& box) {
   MovieFileIO* file = movie.dataFile ? &movie.dataFile->IO() : nullptr;
   const Transform movieTransform = TransformOf(movie.model.matrix);
-  PixelBox box;
   bool first = true;
-  std::vector<Layer> layers;
-  // Each track's media keeps its own decoded picture, so the pictures stay valid together.
   for (size_t i = 0; i < movie.tracks.size(); ++i) {
     QTLTrack& track = *movie.tracks[i];
     if (!IsShownVideo(track)) continue;
@@ -123,11 +126,15 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
     if (const OSErr err = media.frames->Decode(track.model->media, file, sample); err != noErr) return err;
     layers.push_back({track.model->layer, i, media.frames.get(), transform, width, height, place});
   }
-  if (layers.empty()) return noErr;
-  const int64_t width = box.right - box.left, height = box.bottom - box.top;
-  if (!IsAcceptableImageSize(width, height)) return paramErr;
+  if (!layers.empty() && !IsAcceptableImageSize(box.right - box.left, box.bottom - box.top)) return paramErr;
+  return noErr;
+}
+
+// The frame of the layers in a new picture.
+OSErr ComposeLayers(std::vector<Layer>& layers, const PixelBox& box, PicHandle& picture) {
   uint8_t* pixels = nullptr;
-  PicHandle made = NewBlankPicture(static_cast<int32_t>(width), static_cast<int32_t>(height), &pixels);
+  PicHandle made = NewBlankPicture(static_cast<int32_t>(box.right - box.left),
+                                   static_cast<int32_t>(box.bottom - box.top), &pixels);
   if (made == nullptr) return MemError() != noErr ? MemError() : OSErr{memFullErr};
   if (const OSErr err = DrawLayers(layers, box, pixels); err != noErr) {
     KillPicture(made);
@@ -135,6 +142,46 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
   }
   picture = made;
   return noErr;
+}
+
+}  // namespace
+
+OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture) {
+  picture = nullptr;
+  std::vector<Layer> layers;
+  PixelBox box;
+  if (const OSErr err = ShownLayers(movie, time, layers, box); err != noErr || layers.empty()) return err;
+  return ComposeLayers(layers, box, picture);
+}
+
+// A single upright track at its own size that fills the frame, the common movie, is converted
+// straight into the bitmap's rows, in their byte order; any other frame is composed as a picture
+// first.
+OSErr ComposeMovieDIB(QTLMovie& movie, int64_t time, Handle& dib) {
+  dib = nullptr;
+  std::vector<Layer> layers;
+  PixelBox box;
+  if (const OSErr err = ShownLayers(movie, time, layers, box); err != noErr || layers.empty()) return err;
+  const auto width = static_cast<int32_t>(box.right - box.left), height = static_cast<int32_t>(box.bottom - box.top);
+  const Layer& only = layers.front();
+  const Transform& t = only.transform;
+  if (layers.size() == 1 && Covers(only, box) && t.m[0][0] > 0 && t.m[1][1] > 0 &&
+      only.frames->Width() == width && only.frames->Height() == height) {
+    uint8_t* rows = nullptr;
+    Handle made = NewTopDownDIB(width, height, &rows);
+    if (made == nullptr) return MemError();
+    if (!only.frames->CopyTo(rows, static_cast<size_t>(width) * 4, PixelOrder::bgra)) {
+      DisposeHandle(made);
+      return codecErr;
+    }
+    dib = made;
+    return noErr;
+  }
+  PicHandle picture = nullptr;
+  if (const OSErr err = ComposeLayers(layers, box, picture); err != noErr) return err;
+  const OSErr err = NewTopDownDIBFromPicture(picture, &dib);
+  KillPicture(picture);
+  return err;
 }
 
 PicHandle GetMoviePict(::Movie theMovie, TimeValue time) noexcept {
@@ -151,6 +198,18 @@ PicHandle GetMoviePosterPict(::Movie theMovie) noexcept {
   QTLMovie* movie = MovieOf(theMovie);
   if (movie == nullptr) return nullptr;
   return GetMoviePict(theMovie, static_cast<TimeValue>(movie->model.posterTime));
+}
+
+OSErr GetMovieDIB(::Movie theMovie, TimeValue time, Handle* dib) noexcept {
+  if (dib == nullptr) return Fail(paramErr);
+  *dib = nullptr;
+  QTLMovie* movie = MovieOf(theMovie);
+  if (movie == nullptr) return invalidMovie;
+  return Guarded<OSErr>(memFullErr, [&]() -> OSErr {
+    const OSErr err = ComposeMovieDIB(*movie, time, *dib);
+    SetMoviesError(err);
+    return err;
+  });
 }
 
 }  // namespace qtl

@@ -15,8 +15,11 @@ namespace qtl {
 // `picture` null when no track shows a sample then (with noErr). A sample that does not decode
 // fails the frame. Each track's picture is converted straight into the frame's pixels.
 OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PicHandle& picture);
+// The same frame as a new top-down 32-bit bitmap (the caller disposes of it), or `dib` null.
+OSErr ComposeMovieDIB(QTLMovie& movie, int64_t time, Handle& dib);
 
 PicHandle QTL_CALL GetMoviePict(::Movie theMovie, TimeValue time) noexcept;
 PicHandle QTL_CALL GetMoviePosterPict(::Movie theMovie) noexcept;
+OSErr QTL_CALL GetMovieDIB(::Movie theMovie, TimeValue time, Handle* dib) noexcept;
 
 }  // namespace qtl

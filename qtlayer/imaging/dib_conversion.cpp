@@ -56,13 +56,7 @@ void ARGBToDibRow(int32_t bitCount, const uint8_t* src, uint8_t* dst, int32_t wi
       for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[3], dst[1] = src[2], dst[2] = src[1];
       return;
     default:
-      // A, R, G, B to B, G, R, 0xFF a word at a time, in a form the compiler vectorizes.
-      for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
-        uint32_t v;
-        std::memcpy(&v, src, 4);
-        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | 0xFF000000u;
-        std::memcpy(dst, &v, 4);
-      }
+      ArgbRowToBgra(src, dst, width);
   }
 }
 
@@ -102,7 +96,56 @@ OSErr Convert(Handle dib, PicHandle* picture) noexcept {
   return noErr;
 }
 
+// A new bitmap of width x height at `depth` with its header written; its rows, `stride` bytes
+// apart from `*rows`, are the caller's to fill (top row first when `topDown`, else bottom row
+// first). Null with MemError memFullErr when the bitmap does not fit a handle.
+Handle NewDIBHandle(int32_t width, int32_t height, int16_t depth, bool topDown, uint8_t** rows) noexcept {
+  const uint64_t stride = RowStride(width, depth);
+  const uint64_t size = kInfoHeaderSize + stride * static_cast<uint32_t>(height);
+  Handle h = size <= static_cast<uint64_t>(kMaxHandleSize) ? NewHandle(static_cast<Size>(size)) : nullptr;
+  if (h == nullptr) {
+    SetMemError(memFullErr);
+    return nullptr;
+  }
+  auto* bytes = reinterpret_cast<uint8_t*>(*h);
+  WriteU32(bytes, kInfoHeaderSize);
+  WriteU32(bytes + 4, static_cast<uint32_t>(width));
+  WriteU32(bytes + 8, static_cast<uint32_t>(topDown ? -height : height));
+  WriteU16(bytes + 12, 1);
+  WriteU16(bytes + 14, static_cast<uint16_t>(depth));
+  WriteU32(bytes + 16, kBiRgb);
+  WriteU32(bytes + 20, static_cast<uint32_t>(stride * static_cast<uint32_t>(height)));
+  WriteU32(bytes + 24, kPelsPerMeter);
+  WriteU32(bytes + 28, kPelsPerMeter);
+  WriteU32(bytes + 32, 0);
+  WriteU32(bytes + 36, 0);
+  *rows = bytes + kInfoHeaderSize;
+  return h;
+}
+
 }  // namespace
+
+Handle NewTopDownDIB(int32_t width, int32_t height, uint8_t** rows) noexcept {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    SetMemError(paramErr);
+    return nullptr;
+  }
+  return NewDIBHandle(width, height, 32, true, rows);
+}
+
+OSErr NewTopDownDIBFromPicture(PicHandle picture, Handle* dib) noexcept {
+  *dib = nullptr;
+  PictureBitmap bitmap;
+  if (!ReadPicture(picture, &bitmap)) return paramErr;
+  uint8_t* rows = nullptr;
+  Handle h = NewTopDownDIB(bitmap.width, bitmap.height, &rows);
+  if (h == nullptr) return MemError();
+  const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * 4;
+  for (int32_t y = 0; y < bitmap.height; ++y)
+    ArgbRowToBgra(bitmap.pixels + y * rowBytes, rows + y * rowBytes, bitmap.width);
+  *dib = h;
+  return noErr;
+}
 
 OSErr QTL_CALL NewPictureFromDIB(Handle dib, PicHandle* picture) noexcept {
   if (picture == nullptr) return paramErr;
@@ -120,30 +163,18 @@ OSErr QTL_CALL NewDIBFromPicture(PicHandle picture, int16_t depth, Handle* dib) 
     SetMoviesError(paramErr);
     return paramErr;
   }
-  const uint64_t stride = RowStride(bitmap.width, depth);
-  const uint64_t size = kInfoHeaderSize + stride * static_cast<uint32_t>(bitmap.height);
-  // Every byte is written below (the header's unused fields and the rows' padding as zeros).
-  Handle h = size <= static_cast<uint64_t>(kMaxHandleSize) ? NewHandle(static_cast<Size>(size)) : nullptr;
+  uint8_t* rows = nullptr;
+  Handle h = NewDIBHandle(bitmap.width, bitmap.height, depth, false, &rows);
   if (h == nullptr) {
     SetMoviesError(memFullErr);
     return memFullErr;
   }
-  auto* bytes = reinterpret_cast<uint8_t*>(*h);
-  WriteU32(bytes, kInfoHeaderSize);
-  WriteU32(bytes + 4, static_cast<uint32_t>(bitmap.width));
-  WriteU32(bytes + 8, static_cast<uint32_t>(bitmap.height));
-  WriteU16(bytes + 12, 1);
-  WriteU16(bytes + 14, static_cast<uint16_t>(depth));
-  WriteU32(bytes + 16, kBiRgb);
-  WriteU32(bytes + 20, static_cast<uint32_t>(stride * static_cast<uint32_t>(bitmap.height)));
-  WriteU32(bytes + 24, kPelsPerMeter);
-  WriteU32(bytes + 28, kPelsPerMeter);
-  WriteU32(bytes + 32, 0);
-  WriteU32(bytes + 36, 0);
+  // Every byte is written: the header's unused fields above, the rows' padding as zeros here.
+  const uint64_t stride = RowStride(bitmap.width, depth);
   const std::size_t used = static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(depth / 8);
   for (int32_t y = 0; y < bitmap.height; ++y) {
     const int32_t stored = bitmap.height - 1 - y;  // bottom-up
-    uint8_t* row = bytes + kInfoHeaderSize + stride * static_cast<uint32_t>(stored);
+    uint8_t* row = rows + stride * static_cast<uint32_t>(stored);
     ARGBToDibRow(depth, bitmap.pixels + static_cast<std::size_t>(y) * bitmap.width * 4, row, bitmap.width);
     std::memset(row + used, 0, static_cast<std::size_t>(stride) - used);
   }

@@ -16,4 +16,12 @@ OSErr QTL_CALL NewPictureFromDIB(Handle dib, PicHandle* picture) noexcept;
 // disposes of the handle.
 OSErr QTL_CALL NewDIBFromPicture(PicHandle picture, int16_t depth, Handle* dib) noexcept;
 
+// A new top-down 32-bit bitmap of width x height (1 to 32767 each) whose rows, width * 4 bytes
+// of B, G, R, unused, the caller writes at *rows; null with MemError paramErr for a size out of
+// range or memFullErr. The caller disposes of the handle.
+Handle NewTopDownDIB(int32_t width, int32_t height, uint8_t** rows) noexcept;
+// The picture as such a bitmap (the unused bytes 0xFF) at *dib; paramErr for a picture this
+// library did not make, memFullErr.
+OSErr NewTopDownDIBFromPicture(PicHandle picture, Handle* dib) noexcept;
+
 }  // namespace qtl

@@ -83,4 +83,14 @@ void RowFromARGB(OSType format, const uint8_t* src, uint8_t* dst, int32_t count)
   }
 }
 
+void ArgbRowToBgra(const uint8_t* src, uint8_t* dst, int32_t count) noexcept {
+  // A word at a time, in a form the compiler vectorizes.
+  for (int32_t x = 0; x < count; ++x, src += 4, dst += 4) {
+    uint32_t v;
+    std::memcpy(&v, src, 4);
+    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | 0xFF000000u;
+    std::memcpy(dst, &v, 4);
+  }
+}
+
 }  // namespace qtl

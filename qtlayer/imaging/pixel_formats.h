@@ -20,6 +20,12 @@ int16_t DepthOfFormat(OSType format) noexcept;
 void RowToARGB(OSType format, const uint8_t* src, uint8_t* dst, int32_t count) noexcept;
 void RowFromARGB(OSType format, const uint8_t* src, uint8_t* dst, int32_t count) noexcept;
 
+// The two byte orders of 32-bit pixels in memory: A, R, G, B (worlds, pictures) and B, G, R, A
+// (a bitmap's rows, libswscale's output).
+enum class PixelOrder { argb, bgra };
+// `count` A, R, G, B pixels at `src` as B, G, R, 0xFF at `dst`.
+void ArgbRowToBgra(const uint8_t* src, uint8_t* dst, int32_t count) noexcept;
+
 // 5-bit component to 8 bits and back (truncating).
 inline uint8_t Widen5(unsigned v) noexcept { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 inline unsigned Narrow8(uint8_t v) noexcept { return v >> 3; }

@@ -20,6 +20,7 @@
 #include "qtlayer/codecs/movie_frames.h"
 #include "qtlayer/movies/movies.h"
 #include "qtlayer/movies/objects.h"
+#include "qtlayer/core/handles.h"
 #include "qtlayer/imaging/pictures.h"
 #include "qtlayer/movies/tracks.h"
 #include "test_support/command.h"
@@ -111,7 +112,8 @@ class OpenMovie {
   ::Movie movie_ = nullptr;
 };
 
-// The frame at `time`, copied; `shown` tells whether there is one.
+// The frame at `time`, copied; `shown` tells whether there is one. The frame as a bitmap must
+// come out alike: the same result, and rows of the same pixels in a bitmap's byte order.
 OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& frame, bool& shown) {
   PicHandle picture = nullptr;
   const OSErr err = qtl::ComposeMovieFrame(movie, time, picture);
@@ -123,6 +125,24 @@ OSErr ComposeMovieFrame(QTLMovie& movie, int64_t time, PixelImage& frame, bool& 
     frame.pixels.assign(bitmap.pixels, bitmap.pixels + frame.RowBytes() * static_cast<size_t>(frame.height));
   }
   KillPicture(picture);
+
+  Handle dib = nullptr;
+  EXPECT_EQ(ComposeMovieDIB(movie, time, dib), err);
+  EXPECT_EQ(dib != nullptr, shown);
+  if (shown && dib != nullptr) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*dib);
+    EXPECT_EQ(size_t(GetHandleSize(dib)), 40 + frame.pixels.size());
+    int32_t header[3];
+    std::memcpy(header, bytes + 4, sizeof header);
+    EXPECT_EQ(header[0], frame.width);
+    EXPECT_EQ(header[1], -frame.height);  // top-down
+    int wrong = 0;
+    for (size_t i = 0; i < frame.pixels.size(); i += 4)
+      wrong += bytes[40 + i] != frame.pixels[i + 3] || bytes[41 + i] != frame.pixels[i + 2] ||
+               bytes[42 + i] != frame.pixels[i + 1] || bytes[43 + i] != 0xFF;
+    EXPECT_EQ(wrong, 0);
+  }
+  DisposeHandle(dib);
   return err;
 }
 
@@ -351,8 +371,8 @@ TEST(MovieFrames, SamplesThatDoNotDecode) {
 }
 
 // Each frame of the table, converted straight into a destination that ends at a page the process
-// may not touch: ffmpeg's decode (its conversion to B, G, R, A), and nothing written past the
-// last pixel.
+// may not touch, in either byte order: ffmpeg's decode (its conversion to B, G, R, A), and nothing
+// written past the last pixel.
 void CheckFrameTable(bool whole) {
   const auto fixtures =
       xolm::testing::MakeFrameFixtures(MovieDir().string(), xolm::testing::FrameCases(whole));
@@ -372,18 +392,23 @@ void CheckFrameTable(bool whole) {
       ASSERT_EQ(frames.Decode(track.model->media, &(*movie).dataFile->IO(), sample), noErr) << k;
       ASSERT_EQ(frames.Width(), c.width);
       ASSERT_EQ(frames.Height(), c.height);
-      xolm::testing::GuardedBuffer destination(rowBytes * size_t(c.height));
-      ASSERT_TRUE(frames.CopyTo(destination.data(), rowBytes));
       const std::vector<uint8_t>& want = fixture.frames[size_t(k)];
-      int wrong = 0;
-      for (size_t i = 0; i < destination.size(); i += 4) {
-        const uint8_t* p = destination.data() + i;
-        bool near = p[0] == 0xFF;
-        for (int channel = 1; channel < 4; ++channel)
-          near = near && std::abs(int{p[channel]} - int{want[i + 3 - size_t(channel)]}) <= tolerance;
-        wrong += !near;
+      for (const PixelOrder order : {PixelOrder::argb, PixelOrder::bgra}) {
+        xolm::testing::GuardedBuffer destination(rowBytes * size_t(c.height));
+        ASSERT_TRUE(frames.CopyTo(destination.data(), rowBytes, order));
+        // Where each of B, G, R, A lies in the pixel.
+        const int at[4] = {order == PixelOrder::bgra ? 0 : 3, order == PixelOrder::bgra ? 1 : 2,
+                           order == PixelOrder::bgra ? 2 : 1, order == PixelOrder::bgra ? 3 : 0};
+        int wrong = 0;
+        for (size_t i = 0; i < destination.size(); i += 4) {
+          const uint8_t* p = destination.data() + i;
+          bool near = p[at[3]] == 0xFF;
+          for (int channel = 0; channel < 3; ++channel)
+            near = near && std::abs(int{p[at[channel]]} - int{want[i + size_t(channel)]}) <= tolerance;
+          wrong += !near;
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << k << (order == PixelOrder::bgra ? " B, G, R, A" : " A, R, G, B");
       }
-      EXPECT_EQ(wrong, 0) << "frame " << k;
     }
   }
 }
