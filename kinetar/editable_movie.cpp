@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "host/references.h"
-#include "kinetar/file_specs.h"
+#include "kinetar/folder_item_files.h"
 #include "kinetar/platform.h"
 #include "kinetar/quicktime.h"
 #include "kinetar/user_data.h"

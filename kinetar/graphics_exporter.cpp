@@ -1,7 +1,7 @@
 #include "kinetar/graphics_exporter.h"
 
 #include "host/services.h"
-#include "kinetar/file_specs.h"
+#include "kinetar/folder_item_files.h"
 #include "kinetar/picture_conversion.h"
 #include "kinetar/quicktime.h"
 

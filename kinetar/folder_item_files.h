@@ -1,4 +1,4 @@
-// File specifications of host FolderItems.
+// The media library's file records (FSSpec) of host FolderItems.
 #pragma once
 
 #include "host/values.h"

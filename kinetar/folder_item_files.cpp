@@ -1,4 +1,4 @@
-#include "kinetar/file_specs.h"
+#include "kinetar/folder_item_files.h"
 
 #include "host/services.h"
 #include "kinetar/quicktime.h"
