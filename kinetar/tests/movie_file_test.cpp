@@ -621,6 +621,10 @@ TEST_F(MovieFileTest, AReadOnlyFileKeepsEveryByteAndTheFailedSaveIsTold) {
                      "' ro.bas 2>&1\n");
   if (xolm::testing::RunCommand(windows ? "unshare -rm true" : "unshare --map-user=1000 true").status != 0)
     GTEST_SKIP() << "no user namespaces here (unshare), so nothing stops this test's user from writing";
+  // The private /tmp would hide a build that lives in /tmp itself.
+  if (windows && (std::string(XOLM_BIN_DIR).rfind("/tmp/", 0) == 0 ||
+                  xolm::testing::ShellPath(scratch.path()).rfind("/tmp/", 0) == 0))
+    GTEST_SKIP() << "the build or the scratch folder is in /tmp, which the host's private /tmp hides";
   enum class ReadOnly { file, fileOnceOpened, mount };
   const struct {
     const char* name;
