@@ -108,19 +108,32 @@ uint8_t* CheckedBytes(QTAtomContainer container, size_t* size, OSErr* err) noexc
   return bytes;
 }
 
+// The container's bytes and size after the whole-structure check, and the offsets from its root
+// down to `atom` (0: the root); the error when either fails. May throw std::bad_alloc.
+OSErr FindAtom(QTAtomContainer container, QTAtom atom, const uint8_t** bytes, size_t* size,
+               std::vector<size_t>* path) {
+  OSErr err = noErr;
+  *bytes = CheckedBytes(container, size, &err);
+  if (*bytes == nullptr) return err;
+  if (!PathTo(*bytes, atom, path)) return invalidAtomErr;
+  return noErr;
+}
+
 // The container's bytes and the offset of `atom` (0: the root) in it, after the whole-structure
 // check; null, with the error recorded, when either fails.
 const uint8_t* AtomIn(QTAtomContainer container, QTAtom atom, size_t* offset) noexcept {
+  const uint8_t* bytes = nullptr;
   size_t size = 0;
-  OSErr err = noErr;
-  const uint8_t* bytes = CheckedBytes(container, &size, &err);
-  if (bytes == nullptr) {
-    Fail(err);
-    return nullptr;
-  }
   std::vector<size_t> path;
-  if (!Guarded(false, [&] { return PathTo(bytes, atom, &path); })) {
-    Fail(invalidAtomErr);
+  OSErr err = noErr;
+  // Out of memory while walking reads as an atom not found, as the lookups report nothing else.
+  if (!Guarded(false, [&] {
+        err = FindAtom(container, atom, &bytes, &size, &path);
+        return true;
+      }))
+    err = invalidAtomErr;
+  if (err != noErr) {
+    Fail(err);
     return nullptr;
   }
   *offset = path.back();
@@ -233,12 +246,10 @@ OSErr QTInsertChild(QTAtomContainer container, QTAtom parentAtom, QTAtomType ato
   return Guarded(OSErr{memFullErr}, [&]() -> OSErr {
     if (newAtom != nullptr) *newAtom = 0;
     if (dataSize < 0 || (dataSize > 0 && data == nullptr) || atomType == 0) return Fail(paramErr);
+    const uint8_t* bytes = nullptr;
     size_t size = 0;
-    OSErr err = noErr;
-    const uint8_t* bytes = CheckedBytes(container, &size, &err);
-    if (bytes == nullptr) return Fail(err);
     std::vector<size_t> path;
-    if (!PathTo(bytes, parentAtom, &path)) return Fail(invalidAtomErr);
+    if (const OSErr err = FindAtom(container, parentAtom, &bytes, &size, &path); err != noErr) return Fail(err);
     const size_t parent = path.back();
     const AtomHeader parentHeader = HeaderAt(bytes, parent);
     if (parentHeader.children == 0 && parentHeader.size > kAtomHeaderSize) return Fail(invalidAtomErr);
@@ -267,12 +278,10 @@ OSErr QTCopyAtom(QTAtomContainer container, QTAtom atom, QTAtomContainer* target
   return Guarded(OSErr{memFullErr}, [&]() -> OSErr {
     if (targetContainer == nullptr) return Fail(paramErr);
     *targetContainer = nullptr;
+    const uint8_t* bytes = nullptr;
     size_t size = 0;
-    OSErr err = noErr;
-    const uint8_t* bytes = CheckedBytes(container, &size, &err);
-    if (bytes == nullptr) return Fail(err);
     std::vector<size_t> path;
-    if (!PathTo(bytes, atom, &path)) return Fail(invalidAtomErr);
+    if (const OSErr err = FindAtom(container, atom, &bytes, &size, &path); err != noErr) return Fail(err);
     const size_t from = path.back();
     const size_t atomSize = HeaderAt(bytes, from).size;
     // The root is copied whole; any other atom becomes the only child of a new root.
