@@ -222,6 +222,11 @@ OSErr PlaceMovieAtom(MovieFileIO& file, MovieFileLayout& layout, const std::vect
   };
   const bool remainder = room.room > size;
   if (remainder && !WriteFreeSpace(file, room.offset + size, room.room - size)) return takeBack();
+  // A tail past the last whole atom (cut-off free space) that the new atom reaches into but does
+  // not cover becomes free space, so that none of its bytes read as atoms after the new one.
+  const uint64_t atomEnd = room.offset + size;
+  if (atomEnd >= layout.end && atomEnd + 8 <= sizeBefore && !WriteFreeSpace(file, atomEnd, sizeBefore - atomEnd))
+    return takeBack();
   if (!WriteAtomHeader(file, room.offset, uint32_t(size), kFree) ||
       !file.Write(room.offset + 8, atom.data() + 8, atom.size() - 8) || !file.Flush())
     return takeBack();
